@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what Tunovo needs to build, run and test on Debian 12. Does nothing when all is there.
+# Usage: scripts/install-deps.sh [run|test]
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev libgl-dev qt6-qpa-plugins
+    libopencc-dev libopencc-data
+    libuchardet-dev
+    fonts-arphic-uming fonts-dejavu-core
+)
+if [ "${1:-run}" = test ]; then
+    packages+=(xvfb xauth xdotool desktop-file-utils dpkg-dev file)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,46 @@
+#include "ui/Messages.h"
+#include "ui/Unit_Main.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+
+#include <cxxabi.h>
+#include <exception>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+QString describe(const std::exception &error)
+{
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void *)> name(
+        abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status), std::free);
+    return QStringLiteral("%1: %2").arg(QString::fromLatin1(status == 0 ? name.get()
+                                                                        : typeid(error).name()),
+                                        QString::fromLocal8Bit(error.what()));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Taken before QApplication, which removes the arguments it knows from argv. The system hands
+    // them over split and unquoted; an empty first one means no file.
+    const QByteArray firstArgument = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const QString title = tunovo::applicationTitle(QFile::decodeName(argv[0]));
+
+    QApplication application(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tunovo.svg")));
+
+    std::unique_ptr<TForm1> Form1;
+    try {
+        Form1 = std::make_unique<TForm1>(title, firstArgument);
+    } catch (const std::exception &error) {
+        QMessageBox::critical(nullptr, QStringLiteral("Application Error"), describe(error));
+        return 1;
+    }
+    Form1->show();
+    return QApplication::exec();
+}

@@ -1,0 +1,118 @@
+#include "ScriptConversion.h"
+
+#include <opencc/SimpleConverter.hpp>
+
+#include <QFileInfo>
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace tunovo {
+
+namespace {
+
+struct Converter
+{
+    std::unique_ptr<opencc::SimpleConverter> openCC;
+    QString error;
+};
+
+QString &dataDirectory()
+{
+    static QString directory = QStringLiteral(TUNOVO_OPENCC_DATA_DIR);
+    return directory;
+}
+
+const char *configName(ChineseScript target)
+{
+    return target == ChineseScript::Simplified ? "tw2s.json" : "s2tw.json";
+}
+
+Converter load(const QString &configPath)
+{
+    Converter converter;
+    if (!QFileInfo::exists(configPath)) {
+        converter.error = QStringLiteral("The Chinese conversion data of OpenCC is missing "
+                                         "(\"%1\" does not exist)")
+                              .arg(configPath);
+        return converter;
+    }
+    try {
+        converter.openCC = std::make_unique<opencc::SimpleConverter>(configPath.toStdString());
+    } catch (const std::exception &error) {
+        converter.error = QStringLiteral("The Chinese conversion data of OpenCC cannot be read "
+                                         "(%1: %2)")
+                              .arg(configPath, QString::fromLocal8Bit(error.what()));
+    }
+    return converter;
+}
+
+// Built on first use and kept, one for each configuration file; the window's thread is the only
+// user.
+const Converter &converterFor(ChineseScript target)
+{
+    static std::map<QString, Converter> converters;
+    const QString configPath = dataDirectory() + QLatin1Char('/') + QLatin1String(configName(target));
+    auto found = converters.find(configPath);
+    if (found == converters.end())
+        found = converters.emplace(configPath, load(configPath)).first;
+    return found->second;
+}
+
+QString convert(const QString &text, const Converter &converter)
+{
+    if (!converter.openCC || text.isEmpty())
+        return text;
+    const QByteArray utf8 = text.toUtf8();
+    try {
+        return QString::fromStdString(
+            converter.openCC->Convert(utf8.constData(), size_t(utf8.size())));
+    } catch (const std::exception &) {
+        return text;
+    }
+}
+
+} // namespace
+
+QString scriptDataDirectory()
+{
+    return dataDirectory();
+}
+
+void setScriptDataDirectory(const QString &directory)
+{
+    dataDirectory() = directory;
+}
+
+QString prepareScriptConverter(ChineseScript target)
+{
+    return converterFor(target).error;
+}
+
+QStringList convertLines(const QStringList &lines, ChineseScript target)
+{
+    const Converter &converter = converterFor(target);
+    QStringList converted = convert(lines.join(QLatin1Char('\n')), converter).split(QLatin1Char('\n'));
+    if (converted.size() == lines.size())
+        return converted;
+    // A conversion that added or lost a line break would shift every line after it.
+    converted.clear();
+    converted.reserve(lines.size());
+    for (const QString &line : lines)
+        converted.append(convert(line, converter));
+    return converted;
+}
+
+} // namespace tunovo
+
+QString ToSimplified(const QString &line)
+{
+    return tunovo::convertLines({line}, tunovo::ChineseScript::Simplified).constFirst();
+}
+
+QString ToTraditional(const QString &line)
+{
+    return tunovo::convertLines({line}, tunovo::ChineseScript::Traditional).constFirst();
+}

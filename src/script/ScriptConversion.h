@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tunovo {
+
+enum class ChineseScript { Simplified, Traditional };
+
+// Where OpenCC's configuration and dictionaries are read from. Converters already built from
+// another folder stay as they are.
+QString scriptDataDirectory();
+void setScriptDataDirectory(const QString &directory);
+
+// Builds the converter to `target` on first use, which loads OpenCC's dictionaries (tens of
+// milliseconds), and keeps it. Returns an empty string when it can be used, else why not.
+QString prepareScriptConverter(ChineseScript target);
+
+// Converts each line. OpenCC works phrase by phrase and no phrase spans a line break, so the lines
+// go through it as one text, which saves its per-call overhead. Lines come back unchanged when the
+// converter cannot be used.
+QStringList convertLines(const QStringList &lines, ChineseScript target);
+
+} // namespace tunovo
+
+// One line to Simplified characters, in mainland forms (tw2s: 看著 becomes 看着, 著名 stays).
+QString ToSimplified(const QString &line);
+// One line to Traditional characters, in Taiwan's standard forms (s2tw: 里面 becomes 裡面).
+QString ToTraditional(const QString &line);

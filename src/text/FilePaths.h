@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tunovo {
+
+// A path completed with the current folder, for messages; the file system is not asked.
+QByteArray absolutePath(const QByteArray &path);
+
+// A path of the system's bytes as readable text, each component decoded on its own: UTF-8 where it
+// is valid, else the legacy Chinese encodings, so an old GBK file name in a UTF-8 folder reads well.
+QString displayPath(const QByteArray &path);
+
+// The name Save As proposes: the full path with the extension of its last component removed
+// ("/music/song.lrc" gives "/music/song"); empty when no file was given.
+QString proposedSaveName(const QByteArray &path);
+
+} // namespace tunovo
