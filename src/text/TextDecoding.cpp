@@ -39,8 +39,8 @@ bool isUtf16(TextEncoding encoding)
 bool isValidUtf8(QByteArrayView bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
-    // The decoded text is thrown away; only the verdict matters here.
-    (void)decoder.decode(bytes);
+    // decode() is lazy: the conversion runs only when its result becomes a QString.
+    const QString decoded = decoder.decode(bytes);
     return !decoder.hasError();
 }
 

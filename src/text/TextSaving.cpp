@@ -25,7 +25,7 @@ char32_t firstUnencodable(const QString &text, const QByteArray &encodingName)
 {
     for (const char32_t codePoint : text.toUcs4()) {
         QStringEncoder encoder(encodingName.constData());
-        (void)encoder.encode(QString::fromUcs4(&codePoint, 1));
+        const QByteArray encoded = encoder.encode(QString::fromUcs4(&codePoint, 1));
         if (encoder.hasError())
             return codePoint;
     }
