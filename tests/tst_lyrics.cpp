@@ -1,0 +1,208 @@
+#include "lyrics/LyricsFile.h"
+#include "lyrics/TRegExp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestLyrics final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void removesTimeTags_data();
+    void removesTimeTags();
+    void keepsTheRegExpSettings();
+    void regExpHonoursGlobal();
+    void readsFiles_data();
+    void readsFiles();
+    void reportsUnreadableFiles_data();
+    void reportsUnreadableFiles();
+    void refusesHugeFiles();
+};
+
+void TestLyrics::removesTimeTags_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("[mm:ss.xx]") << u("[00:12.34]Text") << u("Text");
+    QTest::newRow("chinese") << u("[01:02.03]歌词") << u("歌词");
+    QTest::newRow("[mm:ss]") << u("[00:12]Text") << u("Text");
+    QTest::newRow("two short tags") << u("[00:12][00:45]Text") << u("Text");
+    QTest::newRow("tag only") << u("[00:12]") << QString();
+    QTest::newRow("short then long") << u("[00:12][00:15.67]Text") << u("Text");
+    QTest::newRow("colon as separator") << u("[00:12:34]Text") << u("Text");
+    QTest::newRow("comma as separator") << u("[00:12,34]Text") << u("Text");
+    QTest::newRow("blank as separator") << u("[00:12 34]Text") << u("Text");
+    // Each tag goes where it stands; nothing is counted off the start of the line.
+    QTest::newRow("tag after text") << u("Text[00:12]") << u("Text");
+    QTest::newRow("long then short") << u("[00:15.67][00:12]Text") << u("Text");
+    QTest::newRow("chinese separator removed whole") << u("[00:12。34]Text") << u("Text");
+    QTest::newRow("tags between words") << u("你[00:01]好[00:02.50]吗") << u("你好吗");
+    QTest::newRow("several long tags") << u("[00:01.00][00:20.00]红豆生南国") << u("红豆生南国");
+    QTest::newRow("title tag") << u("[ti:Title]") << u("[ti:Title]");
+    QTest::newRow("artist tag") << u("[ar:Artist]") << u("[ar:Artist]");
+    QTest::newRow("offset tag") << u("[offset:500]") << u("[offset:500]");
+    QTest::newRow("three-digit hundredths") << u("[00:12.345]Text") << u("[00:12.345]Text");
+    QTest::newRow("one-digit minutes") << u("[0:12]Text") << u("[0:12]Text");
+    QTest::newRow("three-digit minutes") << u("[100:12]Text") << u("[100:12]Text");
+    QTest::newRow("full-width digits") << u("[００:１２]Text") << u("[００:１２]Text");
+    QTest::newRow("empty line") << QString() << QString();
+    QTest::newRow("no tags") << u("春眠不觉晓") << u("春眠不觉晓");
+}
+
+void TestLyrics::removesTimeTags()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, expected);
+
+    QStringList lines{u("before"), line, u("after")};
+    TRegExp regExp;
+    tunovo::removeTimeTags(lines, regExp);
+    // Lines are only shortened: never removed, merged or added.
+    QCOMPARE(lines, QStringList({u("before"), expected, u("after")}));
+}
+
+void TestLyrics::keepsTheRegExpSettings()
+{
+    TRegExp regExp;
+    QStringList lines{u("[00:01]a")};
+    tunovo::removeTimeTags(lines, regExp);
+    QVERIFY(regExp.Global());
+    QVERIFY(regExp.IgnoreCase());
+    QCOMPARE(regExp.Pattern(), tunovo::longTimeTagPattern);
+
+    // A later load sets everything again, so an odd earlier state cannot leak into it.
+    regExp.setGlobal(false);
+    regExp.setPattern(u("x"));
+    lines = QStringList{u("[00:01][00:02]a[00:03.00]")};
+    tunovo::removeTimeTags(lines, regExp);
+    QCOMPARE(lines, QStringList{u("a")});
+}
+
+void TestLyrics::regExpHonoursGlobal()
+{
+    TRegExp regExp;
+    regExp.setPattern(tunovo::shortTimeTagPattern);
+    const QString line = u("歌[00:01]词[00:02]");
+
+    QCOMPARE(regExp.Execute(line).size(), 1);
+    regExp.setGlobal(true);
+    const QList<TMatch> matches = regExp.Execute(line);
+    QCOMPARE(matches.size(), 2);
+    QCOMPARE(matches.at(1).Value, u("[00:02]"));
+    QCOMPARE(matches.at(1).FirstIndex, 9);
+    QCOMPARE(matches.at(1).Length, 7);
+
+    regExp.setPattern(u("[unclosed"));
+    QVERIFY(regExp.Execute(line).isEmpty());
+    QVERIFY(!regExp.errorString().isEmpty());
+}
+
+void TestLyrics::readsFiles_data()
+{
+    QTest::addColumn<QString>("example");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("gbk, crlf") << u("jingyesi-gbk.lrc")
+                               << QStringList{u("[ti:静夜思]"), u("[ar:李白]"), u("[al:唐诗三百首]"),
+                                              u("静夜思"), u("李白"), u("床前明月光"),
+                                              u("疑是地上霜"), u("举头望明月"), u("低头思故乡")};
+    QTest::newRow("big5, crlf") << u("dengguanquelou-big5.lrc")
+                                << QStringList{u("[ti:登鸛雀樓]"), u("[ar:王之渙]"), u("登鸛雀樓"),
+                                               u("王之渙"), u("白日依山盡"), u("黃河入海流"),
+                                               u("欲窮千里目"), u("更上一層樓"),
+                                               u("白日依山盡，黃河入海流。"),
+                                               u("欲窮千里目，更上一層樓。")};
+    QTest::newRow("several tags a line")
+        << u("xiangsi-multitag.lrc")
+        << QStringList{u("[ti:相思]"), u("[ar:王维]"), u("相思"), u("王维"), u("红豆生南国"),
+                       u("春来发几枝"), u("愿君多采撷"), u("此物最相思")};
+}
+
+void TestLyrics::readsFiles()
+{
+    QFETCH(QString, example);
+    QFETCH(QStringList, expected);
+
+    tunovo::LyricsRead read =
+        tunovo::readLyricsFile(QFile::encodeName(QStringLiteral(TUNOVO_EXAMPLES "/") + example));
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    TRegExp regExp;
+    tunovo::removeTimeTags(read.lines, regExp);
+    QCOMPARE(read.lines, expected);
+}
+
+void TestLyrics::reportsUnreadableFiles_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing") << QByteArray("missing.lrc") << u("No such file or directory");
+    QTest::newRow("folder") << QByteArray("folder") << u("Is a directory");
+    QTest::newRow("inside a file") << QByteArray("plain.lrc/x.lrc") << u("Not a directory");
+    QTest::newRow("empty path") << QByteArray() << u("No such file or directory");
+}
+
+void TestLyrics::reportsUnreadableFiles()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(u("folder")));
+    QVERIFY(writeFile(dir.filePath(u("plain.lrc")), "[00:01]x"));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+
+    const tunovo::LyricsRead read = tunovo::readLyricsFile(path);
+    QVERIFY(QDir::setCurrent(previous));
+
+    // A relative path is shown completed with the current folder.
+    const QString shown = path.isEmpty() ? QString() : dir.path() + u("/") + QString::fromUtf8(path);
+    QCOMPARE(read.error, u("Cannot open file \"%1\". %2").arg(shown, reason));
+    QVERIFY(read.lines.isEmpty());
+}
+
+void TestLyrics::refusesHugeFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.filePath(u("huge.lrc")));
+    QFile file(QFile::decodeName(path));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // A sparse file: the size is what counts, not what is written.
+    QVERIFY(file.resize(tunovo::maxLyricsFileSize + 1));
+    file.close();
+
+    const tunovo::LyricsRead read = tunovo::readLyricsFile(path);
+    QVERIFY(read.error.startsWith(u("Cannot open file \"%1\". The file is too large")
+                                      .arg(QFile::decodeName(path))));
+    QVERIFY(read.lines.isEmpty());
+
+    // A device that never ends is cut off at the same limit instead of filling the memory.
+    const tunovo::LyricsRead endless = tunovo::readLyricsFile("/dev/zero");
+    QVERIFY(endless.error.contains(u("too large")));
+}
+
+QTEST_GUILESS_MAIN(TestLyrics)
+#include "tst_lyrics.moc"
