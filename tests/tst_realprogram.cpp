@@ -11,11 +11,12 @@
 
 namespace {
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // Runs xdotool; its output, trimmed, goes to output.
-bool xdotool(const QStringList &arguments, QString *output = nullptr)
-{
+bool xdotool(const QStringList &arguments, QString *output = nullptr) {
     QProcess process;
     process.start(u("xdotool"), arguments);
     if (!process.waitForFinished(15000)) {
@@ -30,8 +31,7 @@ bool xdotool(const QStringList &arguments, QString *output = nullptr)
 
 // The visible windows whose title is exactly `title`. xdotool's own matching ignores case, and
 // the error boxes' "tunovo" must not be taken for the window's "Tunovo".
-QStringList windowsTitled(const QString &title)
-{
+QStringList windowsTitled(const QString &title) {
     QString found;
     xdotool({u("search"), u("--onlyvisible"), u("--name"), u("^%1$").arg(title)}, &found);
     QStringList exact;
@@ -43,8 +43,7 @@ QStringList windowsTitled(const QString &title)
     return exact;
 }
 
-QString waitForWindow(const QString &title)
-{
+QString waitForWindow(const QString &title) {
     QStringList windows;
     for (int attempt = 0; attempt < 150 && windows.isEmpty(); ++attempt) {
         windows = windowsTitled(title);
@@ -54,8 +53,7 @@ QString waitForWindow(const QString &title)
     return windows.value(0);
 }
 
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
+xcb_atom_t atom(xcb_connection_t *connection, const char *name) {
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name);
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
@@ -65,8 +63,7 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 }
 
 // What a window manager's close button sends. Xvfb runs none, so the test sends it itself.
-void requestClose(const QString &windowId)
-{
+void requestClose(const QString &windowId) {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     QVERIFY(x11);
     xcb_connection_t *connection = x11->connection();
@@ -82,16 +79,13 @@ void requestClose(const QString &windowId)
     xcb_flush(connection);
 }
 
-class RunningProgram final
-{
+class RunningProgram final {
 public:
-    explicit RunningProgram(const QStringList &arguments)
-    {
+    explicit RunningProgram(const QStringList &arguments) {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(TUNOVO_BINARY), arguments);
     }
-    ~RunningProgram()
-    {
+    ~RunningProgram() {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished();
@@ -107,8 +101,7 @@ private:
 
 } // namespace
 
-class TestRealProgram final : public QObject
-{
+class TestRealProgram final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -116,15 +109,15 @@ private slots:
     void reportsAMissingFileBeforeTheWindow();
 };
 
-void TestRealProgram::showsTheLyricTextAndExitsCleanly()
-{
+void TestRealProgram::showsTheLyricTextAndExitsCleanly() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u("静夜思.lrc"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QStringEncoder gbk("GB18030");
-    file.write(gbk.encode(u("[ti:静夜思]\r\n[00:07.20]床前明月光\r\n[00:11.80][00:40]疑是地上霜\r\n")));
+    file.write(
+        gbk.encode(u("[ti:静夜思]\r\n[00:07.20]床前明月光\r\n[00:11.80][00:40]疑是地上霜\r\n")));
     file.close();
 
     RunningProgram program({path});
@@ -149,8 +142,7 @@ void TestRealProgram::showsTheLyricTextAndExitsCleanly()
     QCOMPARE(program.process().exitCode(), 0);
 }
 
-void TestRealProgram::reportsAMissingFileBeforeTheWindow()
-{
+void TestRealProgram::reportsAMissingFileBeforeTheWindow() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     RunningProgram program({dir.filePath(u("missing.lrc"))});

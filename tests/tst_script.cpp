@@ -13,18 +13,19 @@ Q_DECLARE_METATYPE(ChineseScript)
 
 namespace {
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8) {
+    return QString::fromUtf8(utf8);
+}
 
-QString convert(const QString &line, ChineseScript target)
-{
+QString convert(const QString &line, ChineseScript target) {
     return target == ChineseScript::Simplified ? ToSimplified(line) : ToTraditional(line);
 }
 
 // Restores OpenCC's data folder however the test ends.
-class DataDirectoryGuard final
-{
+class DataDirectoryGuard final {
 public:
-    DataDirectoryGuard() : m_saved(tunovo::scriptDataDirectory()) {}
+    DataDirectoryGuard()
+        : m_saved(tunovo::scriptDataDirectory()) {}
     ~DataDirectoryGuard() { tunovo::setScriptDataDirectory(m_saved); }
     DataDirectoryGuard(const DataDirectoryGuard &) = delete;
     DataDirectoryGuard &operator=(const DataDirectoryGuard &) = delete;
@@ -35,8 +36,7 @@ private:
 
 } // namespace
 
-class TestScript final : public QObject
-{
+class TestScript final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -48,8 +48,7 @@ private slots:
     void reportsMissingData();
 };
 
-void TestScript::convertsWords_data()
-{
+void TestScript::convertsWords_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<ChineseScript>("target");
     QTest::addColumn<QString>("expected");
@@ -83,21 +82,19 @@ void TestScript::convertsWords_data()
     QTest::newRow("著名 stays") << u("著名") << simplified << u("著名");
     QTest::newRow("皇后 stays simplified") << u("皇后") << simplified << u("皇后");
     QTest::newRow("already simplified") << u("春眠不觉晓") << simplified << u("春眠不觉晓");
-    QTest::newRow("ascii and punctuation") << u("[ti:x] 1.5, ok?") << simplified
-                                           << u("[ti:x] 1.5, ok?");
+    QTest::newRow("ascii and punctuation")
+        << u("[ti:x] 1.5, ok?") << simplified << u("[ti:x] 1.5, ok?");
     QTest::newRow("empty to simplified") << QString() << simplified << QString();
 }
 
-void TestScript::convertsWords()
-{
+void TestScript::convertsWords() {
     QFETCH(QString, line);
     QFETCH(ChineseScript, target);
     QFETCH(QString, expected);
     QCOMPARE(convert(line, target), expected);
 }
 
-void TestScript::convertsLinesAlone()
-{
+void TestScript::convertsLinesAlone() {
     // Lines go through OpenCC as one text; that must neither join nor shift them.
     const QStringList lines{u("头"), u("发"), QString(), u("头发"), u("里"), u("面")};
     const QStringList expected{u("頭"), u("發"), QString(), u("頭髮"), u("裡"), u("面")};
@@ -105,16 +102,14 @@ void TestScript::convertsLinesAlone()
     QCOMPARE(tunovo::convertLines({}, ChineseScript::Traditional), QStringList());
 }
 
-void TestScript::matchesOpenCCsOwnTool_data()
-{
+void TestScript::matchesOpenCCsOwnTool_data() {
     QTest::addColumn<QString>("config");
     QTest::addColumn<ChineseScript>("target");
     QTest::newRow("s2tw") << u("s2tw.json") << ChineseScript::Traditional;
     QTest::newRow("tw2s") << u("tw2s.json") << ChineseScript::Simplified;
 }
 
-void TestScript::matchesOpenCCsOwnTool()
-{
+void TestScript::matchesOpenCCsOwnTool() {
     QFETCH(QString, config);
     QFETCH(ChineseScript, target);
 
@@ -141,15 +136,15 @@ void TestScript::matchesOpenCCsOwnTool()
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished());
     QCOMPARE(process.exitCode(), 0);
-    QStringList expected = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QStringList expected =
+        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
     if (expected.constLast().isEmpty())
         expected.removeLast();
 
     QCOMPARE(tunovo::convertLines(lines, target), expected);
 }
 
-void TestScript::reportsMissingData()
-{
+void TestScript::reportsMissingData() {
     const DataDirectoryGuard guard;
     QTemporaryDir empty;
     QVERIFY(empty.isValid());
@@ -165,7 +160,8 @@ void TestScript::reportsMissingData()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("{ not json");
     broken.close();
-    QVERIFY(tunovo::prepareScriptConverter(ChineseScript::Traditional).contains(u("cannot be read")));
+    QVERIFY(
+        tunovo::prepareScriptConverter(ChineseScript::Traditional).contains(u("cannot be read")));
 }
 
 QTEST_GUILESS_MAIN(TestScript)

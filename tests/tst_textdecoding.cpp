@@ -10,24 +10,25 @@ Q_DECLARE_METATYPE(TextEncoding)
 
 namespace {
 
-QByteArray encoded(const char *encoding, const QString &text)
-{
+QByteArray encoded(const char *encoding, const QString &text) {
     QStringEncoder encoder(encoding);
     return encoder.encode(text);
 }
 
-QByteArray gbk(const char *utf8) { return encoded("GB18030", QString::fromUtf8(utf8)); }
-QByteArray big5(const char *utf8) { return encoded("Big5", QString::fromUtf8(utf8)); }
+QByteArray gbk(const char *utf8) {
+    return encoded("GB18030", QString::fromUtf8(utf8));
+}
+QByteArray big5(const char *utf8) {
+    return encoded("Big5", QString::fromUtf8(utf8));
+}
 
-QByteArray utf16le(const char *utf8)
-{
+QByteArray utf16le(const char *utf8) {
     const QString text = QString::fromUtf8(utf8);
     return QByteArray("\xFF\xFE", 2) +
            QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
 }
 
-QByteArray utf16be(const char *utf8)
-{
+QByteArray utf16be(const char *utf8) {
     QByteArray bytes("\xFE\xFF", 2);
     for (const QChar unit : QString::fromUtf8(utf8)) {
         bytes.append(char(unit.unicode() >> 8));
@@ -36,8 +37,7 @@ QByteArray utf16be(const char *utf8)
     return bytes;
 }
 
-QStringList lines(std::initializer_list<const char *> utf8Lines)
-{
+QStringList lines(std::initializer_list<const char *> utf8Lines) {
     QStringList result;
     for (const char *line : utf8Lines)
         result.append(QString::fromUtf8(line));
@@ -51,8 +51,7 @@ const char *const traditionalPoem = "[ti:登鸛雀樓]\r\n[ar:王之渙]\r\n[00:
 
 } // namespace
 
-class TestTextDecoding final : public QObject
-{
+class TestTextDecoding final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -66,8 +65,7 @@ private slots:
     void decodesFileNames();
 };
 
-void TestTextDecoding::splitsLines_data()
-{
+void TestTextDecoding::splitsLines_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("expected");
 
@@ -82,8 +80,7 @@ void TestTextDecoding::splitsLines_data()
     QTest::newRow("only a line end") << QByteArray("\r\n") << lines({""});
 }
 
-void TestTextDecoding::splitsLines()
-{
+void TestTextDecoding::splitsLines() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
 
@@ -96,8 +93,7 @@ void TestTextDecoding::splitsLines()
     QCOMPARE(tunovo::decodeLines(bytes).lines, expected);
 }
 
-void TestTextDecoding::detectsEncoding_data()
-{
+void TestTextDecoding::detectsEncoding_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<TextEncoding>("expected");
 
@@ -116,25 +112,25 @@ void TestTextDecoding::detectsEncoding_data()
     QTest::newRow("utf-8 surrogate") << QByteArray("\xED\xA0\x80") << TextEncoding::Gb18030;
 }
 
-void TestTextDecoding::detectsEncoding()
-{
+void TestTextDecoding::detectsEncoding() {
     QFETCH(QByteArray, bytes);
     QFETCH(TextEncoding, expected);
     QCOMPARE(tunovo::detectEncoding(bytes), expected);
 }
 
-void TestTextDecoding::decodesLines_data()
-{
+void TestTextDecoding::decodesLines_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<TextEncoding>("encoding");
 
-    QTest::newRow("utf-8") << QByteArray("春眠不觉晓\n处处闻啼鸟\n") << lines({"春眠不觉晓", "处处闻啼鸟"})
-                           << TextEncoding::Utf8;
-    QTest::newRow("utf-8 mark dropped")
-        << QByteArray("\xEF\xBB\xBF[00:01.00]歌\r\n") << lines({"[00:01.00]歌"}) << TextEncoding::Utf8;
+    QTest::newRow("utf-8") << QByteArray("春眠不觉晓\n处处闻啼鸟\n")
+                           << lines({"春眠不觉晓", "处处闻啼鸟"}) << TextEncoding::Utf8;
+    QTest::newRow("utf-8 mark dropped") << QByteArray("\xEF\xBB\xBF[00:01.00]歌\r\n")
+                                        << lines({"[00:01.00]歌"}) << TextEncoding::Utf8;
     QTest::newRow("utf-8 mark, then invalid bytes")
-        << QByteArray("\xEF\xBB\xBF" "a\xFFz") << lines({"a\xEF\xBF\xBDz"}) << TextEncoding::Utf8;
+        << QByteArray("\xEF\xBB\xBF"
+                      "a\xFFz")
+        << lines({"a\xEF\xBF\xBDz"}) << TextEncoding::Utf8;
     QTest::newRow("gbk with crlf") << gbk("床前明月光\r\n疑是地上霜\r\n")
                                    << lines({"床前明月光", "疑是地上霜"}) << TextEncoding::Gb18030;
     QTest::newRow("gb18030 four-byte character")
@@ -147,13 +143,15 @@ void TestTextDecoding::decodesLines_data()
     QTest::newRow("utf-16le whole, zero bytes and all")
         << utf16le("[00:01]甲\r\n乙\n") << lines({"[00:01]甲", "乙"}) << TextEncoding::Utf16LE;
     QTest::newRow("utf-16be") << utf16be("甲\r乙") << lines({"甲", "乙"}) << TextEncoding::Utf16BE;
-    QTest::newRow("utf-16 cut in half") << utf16le("甲").append('x') << lines({"甲\xEF\xBF\xBD"})
-                                        << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16 cut in half")
+        << utf16le("甲").append('x') << lines({"甲\xEF\xBF\xBD"}) << TextEncoding::Utf16LE;
     QTest::newRow("nul ends 8-bit text")
         << QByteArray("a\nb\0c\nd", 7) << lines({"a", "b"}) << TextEncoding::Utf8;
     QTest::newRow("nul first") << QByteArray("\0abc", 4) << QStringList() << TextEncoding::Utf8;
-    QTest::newRow("nul after a mark")
-        << QByteArray("\xEF\xBB\xBF" "a\0b", 6) << lines({"a"}) << TextEncoding::Utf8;
+    QTest::newRow("nul after a mark") << QByteArray("\xEF\xBB\xBF"
+                                                    "a\0b",
+                                                    6)
+                                      << lines({"a"}) << TextEncoding::Utf8;
     // Undecodable bytes become U+FFFD and must not swallow the line end after them.
     QTest::newRow("lone lead byte before lf")
         << QByteArray("\xC4\xE3\x81\nab\n") << lines({"你\xEF\xBF\xBD", "ab"})
@@ -166,8 +164,7 @@ void TestTextDecoding::decodesLines_data()
     QTest::newRow("empty") << QByteArray() << QStringList() << TextEncoding::Utf8;
 }
 
-void TestTextDecoding::decodesLines()
-{
+void TestTextDecoding::decodesLines() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
     QFETCH(TextEncoding, encoding);
@@ -177,8 +174,7 @@ void TestTextDecoding::decodesLines()
     QCOMPARE(decoded.encoding, encoding);
 }
 
-void TestTextDecoding::decodesFileNames_data()
-{
+void TestTextDecoding::decodesFileNames_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
 
@@ -188,8 +184,7 @@ void TestTextDecoding::decodesFileNames_data()
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
-void TestTextDecoding::decodesFileNames()
-{
+void TestTextDecoding::decodesFileNames() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
     QCOMPARE(tunovo::decodeText(bytes), expected);

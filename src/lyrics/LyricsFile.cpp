@@ -15,12 +15,11 @@ namespace tunovo {
 
 namespace {
 
-class FileDescriptor final
-{
+class FileDescriptor final {
 public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
+    explicit FileDescriptor(int fd)
+        : m_fd(fd) {}
+    ~FileDescriptor() {
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -32,25 +31,21 @@ private:
     int m_fd;
 };
 
-QString cannotOpen(const QByteArray &path, const QString &reason)
-{
+QString cannotOpen(const QByteArray &path, const QString &reason) {
     return QStringLiteral("Cannot open file \"%1\". %2").arg(displayPath(path), reason);
 }
 
-QString tooLarge()
-{
+QString tooLarge() {
     return QStringLiteral("The file is too large for a lyrics file (the limit is %1)")
         .arg(QLocale::c().formattedDataSize(maxLyricsFileSize));
 }
 
-QString systemReason(int error)
-{
+QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Reads everything; returns 0 on success, else errno.
-int readAll(int fd, qint64 expectedSize, QByteArray &bytes)
-{
+int readAll(int fd, qint64 expectedSize, QByteArray &bytes) {
     bytes.reserve(expectedSize);
     char buffer[64 * 1024];
     for (;;) {
@@ -68,8 +63,7 @@ int readAll(int fd, qint64 expectedSize, QByteArray &bytes)
     }
 }
 
-void removeMatches(QStringList &lines, const TRegExp &regExp)
-{
+void removeMatches(QStringList &lines, const TRegExp &regExp) {
     for (QString &line : lines) {
         const QList<TMatch> matches = regExp.Execute(line);
         // From the right, so the positions of the matches still to remove stay valid.
@@ -80,8 +74,7 @@ void removeMatches(QStringList &lines, const TRegExp &regExp)
 
 } // namespace
 
-LyricsRead readLyricsFile(const QByteArray &path)
-{
+LyricsRead readLyricsFile(const QByteArray &path) {
     LyricsRead result;
     const FileDescriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
@@ -115,8 +108,7 @@ LyricsRead readLyricsFile(const QByteArray &path)
     return result;
 }
 
-void removeTimeTags(QStringList &lines, TRegExp &regExp)
-{
+void removeTimeTags(QStringList &lines, TRegExp &regExp) {
     regExp.setGlobal(true);
     regExp.setPattern(shortTimeTagPattern);
     regExp.setIgnoreCase(true);

@@ -9,7 +9,8 @@ namespace tunovo {
 QByteArray absolutePath(const QByteArray &path);
 
 // A path of the system's bytes as readable text, each component decoded on its own: UTF-8 where it
-// is valid, else the legacy Chinese encodings, so an old GBK file name in a UTF-8 folder reads well.
+// is valid, else the legacy Chinese encodings, so an old GBK file name in a UTF-8 folder reads
+// well.
 QString displayPath(const QByteArray &path);
 
 // The name Save As proposes: the full path with the extension of its last component removed
