@@ -12,18 +12,21 @@
 
 namespace {
 
-QString u(const char *utf8) {
+QString u(const char *utf8)
+{
     return QString::fromUtf8(utf8);
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes) {
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
 
-class TestLyrics final : public QObject {
+class TestLyrics final : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -38,7 +41,8 @@ private slots:
     void refusesHugeFiles();
 };
 
-void TestLyrics::removesTimeTags_data() {
+void TestLyrics::removesTimeTags_data()
+{
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("expected");
 
@@ -68,20 +72,22 @@ void TestLyrics::removesTimeTags_data() {
     QTest::newRow("no tags") << u("春眠不觉晓") << u("春眠不觉晓");
 }
 
-void TestLyrics::removesTimeTags() {
+void TestLyrics::removesTimeTags()
+{
     QFETCH(QString, line);
     QFETCH(QString, expected);
 
-    QStringList lines{u("before"), line, u("after")};
+    QStringList lines { u("before"), line, u("after") };
     TRegExp regExp;
     tunovo::removeTimeTags(lines, regExp);
     // Lines are only shortened: never removed, merged or added.
-    QCOMPARE(lines, QStringList({u("before"), expected, u("after")}));
+    QCOMPARE(lines, QStringList({ u("before"), expected, u("after") }));
 }
 
-void TestLyrics::keepsTheRegExpSettings() {
+void TestLyrics::keepsTheRegExpSettings()
+{
     TRegExp regExp;
-    QStringList lines{u("[00:01]a")};
+    QStringList lines { u("[00:01]a") };
     tunovo::removeTimeTags(lines, regExp);
     QVERIFY(regExp.Global());
     QVERIFY(regExp.IgnoreCase());
@@ -90,12 +96,13 @@ void TestLyrics::keepsTheRegExpSettings() {
     // A later load sets everything again, so an odd earlier state cannot leak into it.
     regExp.setGlobal(false);
     regExp.setPattern(u("x"));
-    lines = QStringList{u("[00:01][00:02]a[00:03.00]")};
+    lines = QStringList { u("[00:01][00:02]a[00:03.00]") };
     tunovo::removeTimeTags(lines, regExp);
-    QCOMPARE(lines, QStringList{u("a")});
+    QCOMPARE(lines, QStringList { u("a") });
 }
 
-void TestLyrics::regExpHonoursGlobal() {
+void TestLyrics::regExpHonoursGlobal()
+{
     TRegExp regExp;
     regExp.setPattern(tunovo::shortTimeTagPattern);
     const QString line = u("歌[00:01]词[00:02]");
@@ -113,33 +120,36 @@ void TestLyrics::regExpHonoursGlobal() {
     QVERIFY(!regExp.errorString().isEmpty());
 }
 
-void TestLyrics::readsFiles_data() {
+void TestLyrics::readsFiles_data()
+{
     QTest::addColumn<QString>("example");
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("gbk, crlf") << u("jingyesi-gbk.lrc")
-                               << QStringList{
+                               << QStringList {
                                       u("[ti:静夜思]"), u("[ar:李白]"),  u("[al:唐诗三百首]"),
                                       u("静夜思"),      u("李白"),       u("床前明月光"),
-                                      u("疑是地上霜"),  u("举头望明月"), u("低头思故乡")};
+                                      u("疑是地上霜"),  u("举头望明月"), u("低头思故乡")
+                                  };
     QTest::newRow("big5, crlf") << u("dengguanquelou-big5.lrc")
-                                << QStringList{u("[ti:登鸛雀樓]"),
-                                               u("[ar:王之渙]"),
-                                               u("登鸛雀樓"),
-                                               u("王之渙"),
-                                               u("白日依山盡"),
-                                               u("黃河入海流"),
-                                               u("欲窮千里目"),
-                                               u("更上一層樓"),
-                                               u("白日依山盡，黃河入海流。"),
-                                               u("欲窮千里目，更上一層樓。")};
+                                << QStringList { u("[ti:登鸛雀樓]"),
+                                                 u("[ar:王之渙]"),
+                                                 u("登鸛雀樓"),
+                                                 u("王之渙"),
+                                                 u("白日依山盡"),
+                                                 u("黃河入海流"),
+                                                 u("欲窮千里目"),
+                                                 u("更上一層樓"),
+                                                 u("白日依山盡，黃河入海流。"),
+                                                 u("欲窮千里目，更上一層樓。") };
     QTest::newRow("several tags a line")
         << u("xiangsi-multitag.lrc")
-        << QStringList{u("[ti:相思]"),  u("[ar:王维]"),  u("相思"),       u("王维"),
-                       u("红豆生南国"), u("春来发几枝"), u("愿君多采撷"), u("此物最相思")};
+        << QStringList { u("[ti:相思]"),  u("[ar:王维]"),  u("相思"),       u("王维"),
+                         u("红豆生南国"), u("春来发几枝"), u("愿君多采撷"), u("此物最相思") };
 }
 
-void TestLyrics::readsFiles() {
+void TestLyrics::readsFiles()
+{
     QFETCH(QString, example);
     QFETCH(QStringList, expected);
 
@@ -151,7 +161,8 @@ void TestLyrics::readsFiles() {
     QCOMPARE(read.lines, expected);
 }
 
-void TestLyrics::reportsUnreadableFiles_data() {
+void TestLyrics::reportsUnreadableFiles_data()
+{
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<QString>("reason");
 
@@ -161,7 +172,8 @@ void TestLyrics::reportsUnreadableFiles_data() {
     QTest::newRow("empty path") << QByteArray() << u("No such file or directory");
 }
 
-void TestLyrics::reportsUnreadableFiles() {
+void TestLyrics::reportsUnreadableFiles()
+{
     QFETCH(QByteArray, path);
     QFETCH(QString, reason);
 
@@ -182,7 +194,8 @@ void TestLyrics::reportsUnreadableFiles() {
     QVERIFY(read.lines.isEmpty());
 }
 
-void TestLyrics::refusesHugeFiles() {
+void TestLyrics::refusesHugeFiles()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray path = QFile::encodeName(dir.filePath(u("huge.lrc")));

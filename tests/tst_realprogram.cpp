@@ -11,12 +11,14 @@
 
 namespace {
 
-QString u(const char *utf8) {
+QString u(const char *utf8)
+{
     return QString::fromUtf8(utf8);
 }
 
 // Runs xdotool; its output, trimmed, goes to output.
-bool xdotool(const QStringList &arguments, QString *output = nullptr) {
+bool xdotool(const QStringList &arguments, QString *output = nullptr)
+{
     QProcess process;
     process.start(u("xdotool"), arguments);
     if (!process.waitForFinished(15000)) {
@@ -31,19 +33,21 @@ bool xdotool(const QStringList &arguments, QString *output = nullptr) {
 
 // The visible windows whose title is exactly `title`. xdotool's own matching ignores case, and
 // the error boxes' "tunovo" must not be taken for the window's "Tunovo".
-QStringList windowsTitled(const QString &title) {
+QStringList windowsTitled(const QString &title)
+{
     QString found;
-    xdotool({u("search"), u("--onlyvisible"), u("--name"), u("^%1$").arg(title)}, &found);
+    xdotool({ u("search"), u("--onlyvisible"), u("--name"), u("^%1$").arg(title) }, &found);
     QStringList exact;
     for (const QString &window : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         QString name;
-        if (xdotool({u("getwindowname"), window}, &name) && name == title)
+        if (xdotool({ u("getwindowname"), window }, &name) && name == title)
             exact.append(window);
     }
     return exact;
 }
 
-QString waitForWindow(const QString &title) {
+QString waitForWindow(const QString &title)
+{
     QStringList windows;
     for (int attempt = 0; attempt < 150 && windows.isEmpty(); ++attempt) {
         windows = windowsTitled(title);
@@ -53,7 +57,8 @@ QString waitForWindow(const QString &title) {
     return windows.value(0);
 }
 
-xcb_atom_t atom(xcb_connection_t *connection, const char *name) {
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name);
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
@@ -63,11 +68,12 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name) {
 }
 
 // What a window manager's close button sends. Xvfb runs none, so the test sends it itself.
-void requestClose(const QString &windowId) {
+void requestClose(const QString &windowId)
+{
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     QVERIFY(x11);
     xcb_connection_t *connection = x11->connection();
-    xcb_client_message_event_t event{};
+    xcb_client_message_event_t event {};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = windowId.toUInt();
@@ -79,13 +85,16 @@ void requestClose(const QString &windowId) {
     xcb_flush(connection);
 }
 
-class RunningProgram final {
+class RunningProgram final
+{
 public:
-    explicit RunningProgram(const QStringList &arguments) {
+    explicit RunningProgram(const QStringList &arguments)
+    {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(TUNOVO_BINARY), arguments);
     }
-    ~RunningProgram() {
+    ~RunningProgram()
+    {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished();
@@ -101,7 +110,8 @@ private:
 
 } // namespace
 
-class TestRealProgram final : public QObject {
+class TestRealProgram final : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -109,7 +119,8 @@ private slots:
     void reportsAMissingFileBeforeTheWindow();
 };
 
-void TestRealProgram::showsTheLyricTextAndExitsCleanly() {
+void TestRealProgram::showsTheLyricTextAndExitsCleanly()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u("静夜思.lrc"));
@@ -120,19 +131,19 @@ void TestRealProgram::showsTheLyricTextAndExitsCleanly() {
         gbk.encode(u("[ti:静夜思]\r\n[00:07.20]床前明月光\r\n[00:11.80][00:40]疑是地上霜\r\n")));
     file.close();
 
-    RunningProgram program({path});
+    RunningProgram program({ path });
     QVERIFY(program.process().waitForStarted());
     const QString window = waitForWindow(u("Tunovo"));
     QVERIFY2(!window.isEmpty(), "the Tunovo window did not appear");
 
     QString geometry;
-    QVERIFY(xdotool({u("getwindowgeometry"), window}, &geometry));
+    QVERIFY(xdotool({ u("getwindowgeometry"), window }, &geometry));
     QVERIFY2(geometry.contains(u("Position: 365,175")), qPrintable(geometry));
     QVERIFY2(geometry.contains(u("Geometry: 318x372")), qPrintable(geometry));
 
     QGuiApplication::clipboard()->clear();
-    QVERIFY(xdotool({u("windowfocus"), u("--sync"), window}));
-    QVERIFY(xdotool({u("key"), u("--delay"), u("50"), u("ctrl+a"), u("ctrl+c")}));
+    QVERIFY(xdotool({ u("windowfocus"), u("--sync"), window }));
+    QVERIFY(xdotool({ u("key"), u("--delay"), u("50"), u("ctrl+a"), u("ctrl+c") }));
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(),
                               u("[ti:静夜思]\n床前明月光\n疑是地上霜\n"), 10000);
 
@@ -142,18 +153,19 @@ void TestRealProgram::showsTheLyricTextAndExitsCleanly() {
     QCOMPARE(program.process().exitCode(), 0);
 }
 
-void TestRealProgram::reportsAMissingFileBeforeTheWindow() {
+void TestRealProgram::reportsAMissingFileBeforeTheWindow()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    RunningProgram program({dir.filePath(u("missing.lrc"))});
+    RunningProgram program({ dir.filePath(u("missing.lrc")) });
     QVERIFY(program.process().waitForStarted());
 
     // The error box comes first, captioned with the program file's name.
     const QString box = waitForWindow(u("tunovo"));
     QVERIFY2(!box.isEmpty(), "no error box captioned \"tunovo\"");
     QVERIFY(windowsTitled(u("Tunovo")).isEmpty());
-    QVERIFY(xdotool({u("windowfocus"), u("--sync"), box}));
-    QVERIFY(xdotool({u("key"), u("Return")}));
+    QVERIFY(xdotool({ u("windowfocus"), u("--sync"), box }));
+    QVERIFY(xdotool({ u("key"), u("Return") }));
 
     const QString window = waitForWindow(u("Tunovo"));
     QVERIFY2(!window.isEmpty(), "the window did not follow the error box");

@@ -13,19 +13,23 @@ Q_DECLARE_METATYPE(ChineseScript)
 
 namespace {
 
-QString u(const char *utf8) {
+QString u(const char *utf8)
+{
     return QString::fromUtf8(utf8);
 }
 
-QString convert(const QString &line, ChineseScript target) {
+QString convert(const QString &line, ChineseScript target)
+{
     return target == ChineseScript::Simplified ? ToSimplified(line) : ToTraditional(line);
 }
 
 // Restores OpenCC's data folder however the test ends.
-class DataDirectoryGuard final {
+class DataDirectoryGuard final
+{
 public:
     DataDirectoryGuard()
-        : m_saved(tunovo::scriptDataDirectory()) {}
+        : m_saved(tunovo::scriptDataDirectory())
+    { }
     ~DataDirectoryGuard() { tunovo::setScriptDataDirectory(m_saved); }
     DataDirectoryGuard(const DataDirectoryGuard &) = delete;
     DataDirectoryGuard &operator=(const DataDirectoryGuard &) = delete;
@@ -36,7 +40,8 @@ private:
 
 } // namespace
 
-class TestScript final : public QObject {
+class TestScript final : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -48,7 +53,8 @@ private slots:
     void reportsMissingData();
 };
 
-void TestScript::convertsWords_data() {
+void TestScript::convertsWords_data()
+{
     QTest::addColumn<QString>("line");
     QTest::addColumn<ChineseScript>("target");
     QTest::addColumn<QString>("expected");
@@ -87,29 +93,33 @@ void TestScript::convertsWords_data() {
     QTest::newRow("empty to simplified") << QString() << simplified << QString();
 }
 
-void TestScript::convertsWords() {
+void TestScript::convertsWords()
+{
     QFETCH(QString, line);
     QFETCH(ChineseScript, target);
     QFETCH(QString, expected);
     QCOMPARE(convert(line, target), expected);
 }
 
-void TestScript::convertsLinesAlone() {
+void TestScript::convertsLinesAlone()
+{
     // Lines go through OpenCC as one text; that must neither join nor shift them.
-    const QStringList lines{u("头"), u("发"), QString(), u("头发"), u("里"), u("面")};
-    const QStringList expected{u("頭"), u("發"), QString(), u("頭髮"), u("裡"), u("面")};
+    const QStringList lines { u("头"), u("发"), QString(), u("头发"), u("里"), u("面") };
+    const QStringList expected { u("頭"), u("發"), QString(), u("頭髮"), u("裡"), u("面") };
     QCOMPARE(tunovo::convertLines(lines, ChineseScript::Traditional), expected);
     QCOMPARE(tunovo::convertLines({}, ChineseScript::Traditional), QStringList());
 }
 
-void TestScript::matchesOpenCCsOwnTool_data() {
+void TestScript::matchesOpenCCsOwnTool_data()
+{
     QTest::addColumn<QString>("config");
     QTest::addColumn<ChineseScript>("target");
     QTest::newRow("s2tw") << u("s2tw.json") << ChineseScript::Traditional;
     QTest::newRow("tw2s") << u("tw2s.json") << ChineseScript::Simplified;
 }
 
-void TestScript::matchesOpenCCsOwnTool() {
+void TestScript::matchesOpenCCsOwnTool()
+{
     QFETCH(QString, config);
     QFETCH(ChineseScript, target);
 
@@ -117,8 +127,8 @@ void TestScript::matchesOpenCCsOwnTool() {
     QVERIFY2(!tool.isEmpty(), "OpenCC's command-line tool (Debian package opencc) is needed");
 
     // Every example file's lines, both scripts mixed, plus the phrases that need context.
-    QStringList lines{u("头发和面条都在里面"), u("我看着他理发"), u("乾燥的後來，著名的皇后")};
-    QDirIterator examples(QStringLiteral(TUNOVO_EXAMPLES), {u("*.lrc")});
+    QStringList lines { u("头发和面条都在里面"), u("我看着他理发"), u("乾燥的後來，著名的皇后") };
+    QDirIterator examples(QStringLiteral(TUNOVO_EXAMPLES), { u("*.lrc") });
     while (examples.hasNext()) {
         QFile file(examples.next());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -130,7 +140,7 @@ void TestScript::matchesOpenCCsOwnTool() {
     QVERIFY(lines.size() > 10);
 
     QProcess process;
-    process.start(tool, {u("-c"), config});
+    process.start(tool, { u("-c"), config });
     QVERIFY(process.waitForStarted());
     process.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     process.closeWriteChannel();
@@ -144,7 +154,8 @@ void TestScript::matchesOpenCCsOwnTool() {
     QCOMPARE(tunovo::convertLines(lines, target), expected);
 }
 
-void TestScript::reportsMissingData() {
+void TestScript::reportsMissingData()
+{
     const DataDirectoryGuard guard;
     QTemporaryDir empty;
     QVERIFY(empty.isValid());
@@ -154,7 +165,8 @@ void TestScript::reportsMissingData() {
     QVERIFY(error.contains(u("OpenCC")));
     QVERIFY(error.contains(empty.path()));
     // Lines come back untouched rather than emptied.
-    QCOMPARE(tunovo::convertLines({u("頭髮")}, ChineseScript::Simplified), QStringList{u("頭髮")});
+    QCOMPARE(tunovo::convertLines({ u("頭髮") }, ChineseScript::Simplified),
+             QStringList { u("頭髮") });
 
     QFile broken(empty.filePath(u("s2tw.json")));
     QVERIFY(broken.open(QIODevice::WriteOnly));

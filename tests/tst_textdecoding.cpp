@@ -10,25 +10,30 @@ Q_DECLARE_METATYPE(TextEncoding)
 
 namespace {
 
-QByteArray encoded(const char *encoding, const QString &text) {
+QByteArray encoded(const char *encoding, const QString &text)
+{
     QStringEncoder encoder(encoding);
     return encoder.encode(text);
 }
 
-QByteArray gbk(const char *utf8) {
+QByteArray gbk(const char *utf8)
+{
     return encoded("GB18030", QString::fromUtf8(utf8));
 }
-QByteArray big5(const char *utf8) {
+QByteArray big5(const char *utf8)
+{
     return encoded("Big5", QString::fromUtf8(utf8));
 }
 
-QByteArray utf16le(const char *utf8) {
+QByteArray utf16le(const char *utf8)
+{
     const QString text = QString::fromUtf8(utf8);
     return QByteArray("\xFF\xFE", 2) +
-           QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
 }
 
-QByteArray utf16be(const char *utf8) {
+QByteArray utf16be(const char *utf8)
+{
     QByteArray bytes("\xFE\xFF", 2);
     for (const QChar unit : QString::fromUtf8(utf8)) {
         bytes.append(char(unit.unicode() >> 8));
@@ -37,7 +42,8 @@ QByteArray utf16be(const char *utf8) {
     return bytes;
 }
 
-QStringList lines(std::initializer_list<const char *> utf8Lines) {
+QStringList lines(std::initializer_list<const char *> utf8Lines)
+{
     QStringList result;
     for (const char *line : utf8Lines)
         result.append(QString::fromUtf8(line));
@@ -51,7 +57,8 @@ const char *const traditionalPoem = "[ti:登鸛雀樓]\r\n[ar:王之渙]\r\n[00:
 
 } // namespace
 
-class TestTextDecoding final : public QObject {
+class TestTextDecoding final : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -65,22 +72,24 @@ private slots:
     void decodesFileNames();
 };
 
-void TestTextDecoding::splitsLines_data() {
+void TestTextDecoding::splitsLines_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << lines({"a", "b"});
-    QTest::newRow("lone cr") << QByteArray("a\rb\r") << lines({"a", "b"});
-    QTest::newRow("lone lf") << QByteArray("a\nb\n") << lines({"a", "b"});
-    QTest::newRow("lf cr is two ends") << QByteArray("a\n\rb") << lines({"a", "", "b"});
-    QTest::newRow("cr cr lf") << QByteArray("a\r\r\nb") << lines({"a", "", "b"});
-    QTest::newRow("no final end") << QByteArray("a\nb") << lines({"a", "b"});
-    QTest::newRow("empty lines kept") << QByteArray("\n\na\n\n") << lines({"", "", "a", ""});
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << lines({ "a", "b" });
+    QTest::newRow("lone cr") << QByteArray("a\rb\r") << lines({ "a", "b" });
+    QTest::newRow("lone lf") << QByteArray("a\nb\n") << lines({ "a", "b" });
+    QTest::newRow("lf cr is two ends") << QByteArray("a\n\rb") << lines({ "a", "", "b" });
+    QTest::newRow("cr cr lf") << QByteArray("a\r\r\nb") << lines({ "a", "", "b" });
+    QTest::newRow("no final end") << QByteArray("a\nb") << lines({ "a", "b" });
+    QTest::newRow("empty lines kept") << QByteArray("\n\na\n\n") << lines({ "", "", "a", "" });
     QTest::newRow("empty") << QByteArray() << QStringList();
-    QTest::newRow("only a line end") << QByteArray("\r\n") << lines({""});
+    QTest::newRow("only a line end") << QByteArray("\r\n") << lines({ "" });
 }
 
-void TestTextDecoding::splitsLines() {
+void TestTextDecoding::splitsLines()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
 
@@ -93,7 +102,8 @@ void TestTextDecoding::splitsLines() {
     QCOMPARE(tunovo::decodeLines(bytes).lines, expected);
 }
 
-void TestTextDecoding::detectsEncoding_data() {
+void TestTextDecoding::detectsEncoding_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<TextEncoding>("expected");
 
@@ -112,59 +122,64 @@ void TestTextDecoding::detectsEncoding_data() {
     QTest::newRow("utf-8 surrogate") << QByteArray("\xED\xA0\x80") << TextEncoding::Gb18030;
 }
 
-void TestTextDecoding::detectsEncoding() {
+void TestTextDecoding::detectsEncoding()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(TextEncoding, expected);
     QCOMPARE(tunovo::detectEncoding(bytes), expected);
 }
 
-void TestTextDecoding::decodesLines_data() {
+void TestTextDecoding::decodesLines_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<TextEncoding>("encoding");
 
     QTest::newRow("utf-8") << QByteArray("春眠不觉晓\n处处闻啼鸟\n")
-                           << lines({"春眠不觉晓", "处处闻啼鸟"}) << TextEncoding::Utf8;
+                           << lines({ "春眠不觉晓", "处处闻啼鸟" }) << TextEncoding::Utf8;
     QTest::newRow("utf-8 mark dropped") << QByteArray("\xEF\xBB\xBF[00:01.00]歌\r\n")
-                                        << lines({"[00:01.00]歌"}) << TextEncoding::Utf8;
+                                        << lines({ "[00:01.00]歌" }) << TextEncoding::Utf8;
     QTest::newRow("utf-8 mark, then invalid bytes")
         << QByteArray("\xEF\xBB\xBF"
                       "a\xFFz")
-        << lines({"a\xEF\xBF\xBDz"}) << TextEncoding::Utf8;
-    QTest::newRow("gbk with crlf") << gbk("床前明月光\r\n疑是地上霜\r\n")
-                                   << lines({"床前明月光", "疑是地上霜"}) << TextEncoding::Gb18030;
+        << lines({ "a\xEF\xBF\xBDz" }) << TextEncoding::Utf8;
+    QTest::newRow("gbk with crlf")
+        << gbk("床前明月光\r\n疑是地上霜\r\n") << lines({ "床前明月光", "疑是地上霜" })
+        << TextEncoding::Gb18030;
     QTest::newRow("gb18030 four-byte character")
-        << gbk("𠀀字\n") << lines({"𠀀字"}) << TextEncoding::Gb18030;
+        << gbk("𠀀字\n") << lines({ "𠀀字" }) << TextEncoding::Gb18030;
     QTest::newRow("big5") << big5(traditionalPoem)
-                          << lines({"[ti:登鸛雀樓]", "[ar:王之渙]", "[00:08.00]白日依山盡",
-                                    "[00:12.00]黃河入海流", "[00:16.00]欲窮千里目",
-                                    "[00:20.00]更上一層樓"})
+                          << lines({ "[ti:登鸛雀樓]", "[ar:王之渙]", "[00:08.00]白日依山盡",
+                                     "[00:12.00]黃河入海流", "[00:16.00]欲窮千里目",
+                                     "[00:20.00]更上一層樓" })
                           << TextEncoding::Big5;
     QTest::newRow("utf-16le whole, zero bytes and all")
-        << utf16le("[00:01]甲\r\n乙\n") << lines({"[00:01]甲", "乙"}) << TextEncoding::Utf16LE;
-    QTest::newRow("utf-16be") << utf16be("甲\r乙") << lines({"甲", "乙"}) << TextEncoding::Utf16BE;
+        << utf16le("[00:01]甲\r\n乙\n") << lines({ "[00:01]甲", "乙" }) << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16be") << utf16be("甲\r乙") << lines({ "甲", "乙" })
+                              << TextEncoding::Utf16BE;
     QTest::newRow("utf-16 cut in half")
-        << utf16le("甲").append('x') << lines({"甲\xEF\xBF\xBD"}) << TextEncoding::Utf16LE;
+        << utf16le("甲").append('x') << lines({ "甲\xEF\xBF\xBD" }) << TextEncoding::Utf16LE;
     QTest::newRow("nul ends 8-bit text")
-        << QByteArray("a\nb\0c\nd", 7) << lines({"a", "b"}) << TextEncoding::Utf8;
+        << QByteArray("a\nb\0c\nd", 7) << lines({ "a", "b" }) << TextEncoding::Utf8;
     QTest::newRow("nul first") << QByteArray("\0abc", 4) << QStringList() << TextEncoding::Utf8;
     QTest::newRow("nul after a mark") << QByteArray("\xEF\xBB\xBF"
                                                     "a\0b",
                                                     6)
-                                      << lines({"a"}) << TextEncoding::Utf8;
+                                      << lines({ "a" }) << TextEncoding::Utf8;
     // Undecodable bytes become U+FFFD and must not swallow the line end after them.
     QTest::newRow("lone lead byte before lf")
-        << QByteArray("\xC4\xE3\x81\nab\n") << lines({"你\xEF\xBF\xBD", "ab"})
+        << QByteArray("\xC4\xE3\x81\nab\n") << lines({ "你\xEF\xBF\xBD", "ab" })
         << TextEncoding::Gb18030;
     QTest::newRow("lone lead byte before cr")
-        << QByteArray("\xC4\xE3\x81\rab") << lines({"你\xEF\xBF\xBD", "ab"})
+        << QByteArray("\xC4\xE3\x81\rab") << lines({ "你\xEF\xBF\xBD", "ab" })
         << TextEncoding::Gb18030;
     QTest::newRow("lone lead byte at the end")
-        << QByteArray("\xC4\xE3\x81") << lines({"你\xEF\xBF\xBD"}) << TextEncoding::Gb18030;
+        << QByteArray("\xC4\xE3\x81") << lines({ "你\xEF\xBF\xBD" }) << TextEncoding::Gb18030;
     QTest::newRow("empty") << QByteArray() << QStringList() << TextEncoding::Utf8;
 }
 
-void TestTextDecoding::decodesLines() {
+void TestTextDecoding::decodesLines()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
     QFETCH(TextEncoding, encoding);
@@ -174,7 +189,8 @@ void TestTextDecoding::decodesLines() {
     QCOMPARE(decoded.encoding, encoding);
 }
 
-void TestTextDecoding::decodesFileNames_data() {
+void TestTextDecoding::decodesFileNames_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
 
@@ -184,7 +200,8 @@ void TestTextDecoding::decodesFileNames_data() {
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
-void TestTextDecoding::decodesFileNames() {
+void TestTextDecoding::decodesFileNames()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
     QCOMPARE(tunovo::decodeText(bytes), expected);

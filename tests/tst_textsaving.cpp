@@ -8,18 +8,21 @@
 
 namespace {
 
-QString u(const char *utf8) {
+QString u(const char *utf8)
+{
     return QString::fromUtf8(utf8);
 }
 
-QByteArray readAll(const QString &path) {
+QByteArray readAll(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace
 
-class TestTextSaving final : public QObject {
+class TestTextSaving final : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -30,7 +33,8 @@ private slots:
     void takesTheCLocaleForUtf8();
 };
 
-void TestTextSaving::writesBytes_data() {
+void TestTextSaving::writesBytes_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<QByteArray>("expected");
@@ -48,7 +52,8 @@ void TestTextSaving::writesBytes_data() {
     QTest::newRow("big5 locale") << u("歌\n") << QByteArray("BIG5") << QByteArray("\xBA\x71\r\n");
 }
 
-void TestTextSaving::writesBytes() {
+void TestTextSaving::writesBytes()
+{
     QFETCH(QString, text);
     QFETCH(QByteArray, encoding);
     QFETCH(QByteArray, expected);
@@ -60,7 +65,8 @@ void TestTextSaving::writesBytes() {
     QCOMPARE(readAll(path), expected);
 }
 
-void TestTextSaving::refusesCharactersTheEncodingCannotHold_data() {
+void TestTextSaving::refusesCharactersTheEncodingCannotHold_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<QString>("character");
@@ -72,7 +78,8 @@ void TestTextSaving::refusesCharactersTheEncodingCannotHold_data() {
     QTest::newRow("beyond 16 bits") << u("a𠀀") << QByteArray("BIG5") << u("\"𠀀\" (U+20000)");
 }
 
-void TestTextSaving::refusesCharactersTheEncodingCannotHold() {
+void TestTextSaving::refusesCharactersTheEncodingCannotHold()
+{
     QFETCH(QString, text);
     QFETCH(QByteArray, encoding);
     QFETCH(QString, character);
@@ -86,14 +93,16 @@ void TestTextSaving::refusesCharactersTheEncodingCannotHold() {
     existing.close();
 
     const QString error = tunovo::saveTextFile(path, text, encoding);
-    QCOMPARE(error, u("Cannot save file \"%1\". The character %2 cannot be written in the "
-                      "system's encoding %3")
-                        .arg(path, character, QString::fromLatin1(encoding)));
+    QCOMPARE(error,
+             u("Cannot save file \"%1\". The character %2 cannot be written in the "
+               "system's encoding %3")
+                 .arg(path, character, QString::fromLatin1(encoding)));
     // Nothing becomes "?" behind the user's back: the old file stays as it was.
     QCOMPARE(readAll(path), QByteArray("kept"));
 }
 
-void TestTextSaving::takesTheCLocaleForUtf8() {
+void TestTextSaving::takesTheCLocaleForUtf8()
+{
     const QByteArray saved = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
     const QByteArray inC = tunovo::systemEncodingName();

@@ -12,7 +12,8 @@
 
 namespace {
 
-QString describe(const std::exception &error) {
+QString describe(const std::exception &error)
+{
     int status = 0;
     const std::unique_ptr<char, void (*)(void *)> name(
         abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status), std::free);
@@ -23,7 +24,8 @@ QString describe(const std::exception &error) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     // Taken before QApplication, which removes the arguments it knows from argv. The system hands
     // them over split and unquoted; an empty first one means no file.
     const QByteArray firstArgument = argc > 1 ? QByteArray(argv[1]) : QByteArray();

@@ -15,11 +15,14 @@ namespace tunovo {
 
 namespace {
 
-class FileDescriptor final {
+class FileDescriptor final
+{
 public:
     explicit FileDescriptor(int fd)
-        : m_fd(fd) {}
-    ~FileDescriptor() {
+        : m_fd(fd)
+    { }
+    ~FileDescriptor()
+    {
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -31,21 +34,25 @@ private:
     int m_fd;
 };
 
-QString cannotOpen(const QByteArray &path, const QString &reason) {
+QString cannotOpen(const QByteArray &path, const QString &reason)
+{
     return QStringLiteral("Cannot open file \"%1\". %2").arg(displayPath(path), reason);
 }
 
-QString tooLarge() {
+QString tooLarge()
+{
     return QStringLiteral("The file is too large for a lyrics file (the limit is %1)")
         .arg(QLocale::c().formattedDataSize(maxLyricsFileSize));
 }
 
-QString systemReason(int error) {
+QString systemReason(int error)
+{
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Reads everything; returns 0 on success, else errno.
-int readAll(int fd, qint64 expectedSize, QByteArray &bytes) {
+int readAll(int fd, qint64 expectedSize, QByteArray &bytes)
+{
     bytes.reserve(expectedSize);
     char buffer[64 * 1024];
     for (;;) {
@@ -63,7 +70,8 @@ int readAll(int fd, qint64 expectedSize, QByteArray &bytes) {
     }
 }
 
-void removeMatches(QStringList &lines, const TRegExp &regExp) {
+void removeMatches(QStringList &lines, const TRegExp &regExp)
+{
     for (QString &line : lines) {
         const QList<TMatch> matches = regExp.Execute(line);
         // From the right, so the positions of the matches still to remove stay valid.
@@ -74,14 +82,16 @@ void removeMatches(QStringList &lines, const TRegExp &regExp) {
 
 } // namespace
 
-LyricsRead readLyricsFile(const QByteArray &path) {
+LyricsRead readLyricsFile(const QByteArray &path)
+{
     LyricsRead result;
     const FileDescriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
         result.error = cannotOpen(path, systemReason(errno));
         return result;
     }
-    struct stat status {};
+    struct stat status
+    { };
     if (::fstat(file.get(), &status) != 0) {
         result.error = cannotOpen(path, systemReason(errno));
         return result;
@@ -108,7 +118,8 @@ LyricsRead readLyricsFile(const QByteArray &path) {
     return result;
 }
 
-void removeTimeTags(QStringList &lines, TRegExp &regExp) {
+void removeTimeTags(QStringList &lines, TRegExp &regExp)
+{
     regExp.setGlobal(true);
     regExp.setPattern(shortTimeTagPattern);
     regExp.setIgnoreCase(true);

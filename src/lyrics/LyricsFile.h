@@ -18,7 +18,8 @@ constexpr qint64 maxLyricsFileSize = 32 * 1024 * 1024;
 inline const QString shortTimeTagPattern = QStringLiteral(R"(\[[0-9][0-9]:[0-9][0-9]])");
 inline const QString longTimeTagPattern = QStringLiteral(R"(\[[0-9][0-9]:[0-9][0-9].[0-9][0-9]])");
 
-struct LyricsRead {
+struct LyricsRead
+{
     QStringList lines;
     TextEncoding encoding = TextEncoding::Utf8;
     QString error; // empty when the file was read

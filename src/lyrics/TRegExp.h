@@ -4,7 +4,8 @@
 #include <QRegularExpression>
 #include <QString>
 
-struct TMatch {
+struct TMatch
+{
     QString Value;
     qsizetype FirstIndex = 0;
     qsizetype Length = 0;
@@ -12,7 +13,8 @@ struct TMatch {
 
 // The regular-expression component: the members of a VBScript RegExp object that the program
 // uses, on QRegularExpression. Settings persist from one Execute to the next.
-class TRegExp final {
+class TRegExp final
+{
 public:
     bool Global() const { return m_global; }
     void setGlobal(bool global) { m_global = global; }

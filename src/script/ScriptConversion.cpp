@@ -13,21 +13,25 @@ namespace tunovo {
 
 namespace {
 
-struct Converter {
+struct Converter
+{
     std::unique_ptr<opencc::SimpleConverter> openCC;
     QString error;
 };
 
-QString &dataDirectory() {
+QString &dataDirectory()
+{
     static QString directory = QStringLiteral(TUNOVO_OPENCC_DATA_DIR);
     return directory;
 }
 
-const char *configName(ChineseScript target) {
+const char *configName(ChineseScript target)
+{
     return target == ChineseScript::Simplified ? "tw2s.json" : "s2tw.json";
 }
 
-Converter load(const QString &configPath) {
+Converter load(const QString &configPath)
+{
     Converter converter;
     if (!QFileInfo::exists(configPath)) {
         converter.error = QStringLiteral("The Chinese conversion data of OpenCC is missing "
@@ -47,7 +51,8 @@ Converter load(const QString &configPath) {
 
 // Built on first use and kept, one for each configuration file; the window's thread is the only
 // user.
-const Converter &converterFor(ChineseScript target) {
+const Converter &converterFor(ChineseScript target)
+{
     static std::map<QString, Converter> converters;
     const QString configPath =
         dataDirectory() + QLatin1Char('/') + QLatin1String(configName(target));
@@ -57,7 +62,8 @@ const Converter &converterFor(ChineseScript target) {
     return found->second;
 }
 
-QString convert(const QString &text, const Converter &converter) {
+QString convert(const QString &text, const Converter &converter)
+{
     if (!converter.openCC || text.isEmpty())
         return text;
     const QByteArray utf8 = text.toUtf8();
@@ -71,19 +77,23 @@ QString convert(const QString &text, const Converter &converter) {
 
 } // namespace
 
-QString scriptDataDirectory() {
+QString scriptDataDirectory()
+{
     return dataDirectory();
 }
 
-void setScriptDataDirectory(const QString &directory) {
+void setScriptDataDirectory(const QString &directory)
+{
     dataDirectory() = directory;
 }
 
-QString prepareScriptConverter(ChineseScript target) {
+QString prepareScriptConverter(ChineseScript target)
+{
     return converterFor(target).error;
 }
 
-QStringList convertLines(const QStringList &lines, ChineseScript target) {
+QStringList convertLines(const QStringList &lines, ChineseScript target)
+{
     const Converter &converter = converterFor(target);
     QStringList converted =
         convert(lines.join(QLatin1Char('\n')), converter).split(QLatin1Char('\n'));
@@ -99,10 +109,12 @@ QStringList convertLines(const QStringList &lines, ChineseScript target) {
 
 } // namespace tunovo
 
-QString ToSimplified(const QString &line) {
-    return tunovo::convertLines({line}, tunovo::ChineseScript::Simplified).constFirst();
+QString ToSimplified(const QString &line)
+{
+    return tunovo::convertLines({ line }, tunovo::ChineseScript::Simplified).constFirst();
 }
 
-QString ToTraditional(const QString &line) {
-    return tunovo::convertLines({line}, tunovo::ChineseScript::Traditional).constFirst();
+QString ToTraditional(const QString &line)
+{
+    return tunovo::convertLines({ line }, tunovo::ChineseScript::Traditional).constFirst();
 }

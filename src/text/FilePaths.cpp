@@ -7,7 +7,8 @@
 
 namespace tunovo {
 
-QByteArray absolutePath(const QByteArray &path) {
+QByteArray absolutePath(const QByteArray &path)
+{
     if (path.isEmpty() || path.startsWith('/'))
         return path;
     QByteArray relative = path;
@@ -16,14 +17,16 @@ QByteArray absolutePath(const QByteArray &path) {
     return QFile::encodeName(QDir::currentPath()) + '/' + relative;
 }
 
-QString displayPath(const QByteArray &path) {
+QString displayPath(const QByteArray &path)
+{
     QStringList components;
     for (const QByteArray &component : absolutePath(path).split('/'))
         components.append(decodeText(component));
     return components.join(QLatin1Char('/'));
 }
 
-QString proposedSaveName(const QByteArray &path) {
+QString proposedSaveName(const QByteArray &path)
+{
     if (path.isEmpty())
         return {};
     QString name = displayPath(path);

@@ -17,11 +17,13 @@ constexpr char utf8Mark[] = "\xEF\xBB\xBF";
 constexpr char utf16LEMark[] = "\xFF\xFE";
 constexpr char utf16BEMark[] = "\xFE\xFF";
 
-bool startsWith(QByteArrayView bytes, const char *mark) {
+bool startsWith(QByteArrayView bytes, const char *mark)
+{
     return bytes.startsWith(QByteArrayView(mark, qsizetype(std::strlen(mark))));
 }
 
-qsizetype markLength(QByteArrayView bytes) {
+qsizetype markLength(QByteArrayView bytes)
+{
     if (startsWith(bytes, utf8Mark))
         return 3;
     if (startsWith(bytes, utf16LEMark) || startsWith(bytes, utf16BEMark))
@@ -29,11 +31,13 @@ qsizetype markLength(QByteArrayView bytes) {
     return 0;
 }
 
-bool isUtf16(TextEncoding encoding) {
+bool isUtf16(TextEncoding encoding)
+{
     return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
 }
 
-bool isValidUtf8(QByteArrayView bytes) {
+bool isValidUtf8(QByteArrayView bytes)
+{
     QStringDecoder decoder(QStringDecoder::Utf8);
     // decode() is lazy: the conversion runs only when its result becomes a QString.
     const QString decoded = decoder.decode(bytes);
@@ -41,7 +45,8 @@ bool isValidUtf8(QByteArrayView bytes) {
 }
 
 // uchardet guesses wildly on short input, so only its naming of Big5 is taken at its word.
-bool detectorSaysBig5(QByteArrayView bytes) {
+bool detectorSaysBig5(QByteArrayView bytes)
+{
     const std::unique_ptr<std::remove_pointer_t<uchardet_t>, decltype(&uchardet_delete)> detector(
         uchardet_new(), &uchardet_delete);
     if (!detector)
@@ -53,7 +58,8 @@ bool detectorSaysBig5(QByteArrayView bytes) {
     return charset && qstricmp(charset, "BIG5") == 0;
 }
 
-QByteArrayView upToFirstNul(QByteArrayView bytes) {
+QByteArrayView upToFirstNul(QByteArrayView bytes)
+{
     if (bytes.isEmpty())
         return bytes;
     const auto nul = static_cast<const char *>(std::memchr(bytes.data(), 0, size_t(bytes.size())));
@@ -62,7 +68,8 @@ QByteArrayView upToFirstNul(QByteArrayView bytes) {
 
 // Decodes in one call. A line end is appended and taken off again so that a multi-byte sequence
 // cut short by the end of the text still comes out as U+FFFD instead of vanishing.
-QString decodeWhole(QByteArrayView bytes, TextEncoding encoding) {
+QString decodeWhole(QByteArrayView bytes, TextEncoding encoding)
+{
     QStringDecoder decoder(encodingName(encoding));
     QString text = decoder.decode(bytes);
     if (!isUtf16(encoding)) {
@@ -76,7 +83,8 @@ QString decodeWhole(QByteArrayView bytes, TextEncoding encoding) {
 
 } // namespace
 
-const char *encodingName(TextEncoding encoding) {
+const char *encodingName(TextEncoding encoding)
+{
     switch (encoding) {
     case TextEncoding::Utf8:
         return "UTF-8";
@@ -92,7 +100,8 @@ const char *encodingName(TextEncoding encoding) {
     return "UTF-8";
 }
 
-TextEncoding detectEncoding(QByteArrayView bytes) {
+TextEncoding detectEncoding(QByteArrayView bytes)
+{
     if (startsWith(bytes, utf8Mark))
         return TextEncoding::Utf8;
     if (startsWith(bytes, utf16LEMark))
@@ -104,7 +113,8 @@ TextEncoding detectEncoding(QByteArrayView bytes) {
     return detectorSaysBig5(bytes) ? TextEncoding::Big5 : TextEncoding::Gb18030;
 }
 
-DecodedText decodeLines(QByteArrayView bytes) {
+DecodedText decodeLines(QByteArrayView bytes)
+{
     DecodedText result;
     const qsizetype mark = markLength(bytes);
     QByteArrayView body = bytes.sliced(mark);
@@ -133,7 +143,8 @@ DecodedText decodeLines(QByteArrayView bytes) {
     return result;
 }
 
-QString decodeText(QByteArrayView bytes) {
+QString decodeText(QByteArrayView bytes)
+{
     const TextEncoding encoding = detectEncoding(bytes);
     return decodeWhole(bytes.sliced(markLength(bytes)), encoding);
 }

@@ -15,7 +15,8 @@ const char *encodingName(TextEncoding encoding);
 // detector names it, else GB18030.
 TextEncoding detectEncoding(QByteArrayView bytes);
 
-struct DecodedText {
+struct DecodedText
+{
     TextEncoding encoding = TextEncoding::Utf8;
     QStringList lines;
 };

@@ -9,8 +9,9 @@ namespace tunovo {
 
 namespace {
 
-bool isAsciiName(const QByteArray &name) {
-    static const char *const asciiNames[] = {"ANSI_X3.4-1968", "ASCII", "US-ASCII", "646"};
+bool isAsciiName(const QByteArray &name)
+{
+    static const char *const asciiNames[] = { "ANSI_X3.4-1968", "ASCII", "US-ASCII", "646" };
     for (const char *ascii : asciiNames) {
         if (qstricmp(name.constData(), ascii) == 0)
             return true;
@@ -20,7 +21,8 @@ bool isAsciiName(const QByteArray &name) {
 
 // Only called once the encoder has failed, so the cost of encoding character by character is paid
 // for the error message alone.
-char32_t firstUnencodable(const QString &text, const QByteArray &encodingName) {
+char32_t firstUnencodable(const QString &text, const QByteArray &encodingName)
+{
     for (const char32_t codePoint : text.toUcs4()) {
         QStringEncoder encoder(encodingName.constData());
         const QByteArray encoded = encoder.encode(QString::fromUcs4(&codePoint, 1));
@@ -30,27 +32,31 @@ char32_t firstUnencodable(const QString &text, const QByteArray &encodingName) {
     return QChar::ReplacementCharacter;
 }
 
-QString systemReason(const QString &errorString) {
+QString systemReason(const QString &errorString)
+{
     QString reason = errorString;
     while (!reason.isEmpty() && (reason.endsWith(QLatin1Char('.')) || reason.back().isSpace()))
         reason.chop(1);
     return reason;
 }
 
-QString cannotCreate(const QString &path, const QString &errorString) {
+QString cannotCreate(const QString &path, const QString &errorString)
+{
     return QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemReason(errorString));
 }
 
 } // namespace
 
-QByteArray systemEncodingName() {
+QByteArray systemEncodingName()
+{
     const QByteArray codeset = nl_langinfo(CODESET);
     if (codeset.isEmpty() || isAsciiName(codeset))
         return QByteArrayLiteral("UTF-8");
     return codeset;
 }
 
-QString saveTextFile(const QString &path, const QString &text, const QByteArray &encodingName) {
+QString saveTextFile(const QString &path, const QString &text, const QByteArray &encodingName)
+{
     QString withCrLf = text;
     withCrLf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 

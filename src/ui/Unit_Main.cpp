@@ -26,11 +26,13 @@ const QString allFilesFilter = QStringLiteral("所有文件 (*.*)");
 
 // A dropped file's path as the system's bytes: QUrl keeps percent-encoded bytes that are not UTF-8,
 // which toLocalFile() would turn into U+FFFD.
-QByteArray localPathBytes(const QUrl &url) {
+QByteArray localPathBytes(const QUrl &url)
+{
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
 }
 
-QList<QByteArray> droppedPaths(const QMimeData *mimeData) {
+QList<QByteArray> droppedPaths(const QMimeData *mimeData)
+{
     QList<QByteArray> paths;
     if (!mimeData || !mimeData->hasUrls())
         return paths;
@@ -44,10 +46,12 @@ QList<QByteArray> droppedPaths(const QMimeData *mimeData) {
 } // namespace
 
 TForm1::TForm1(const QString &applicationTitle, const QByteArray &firstArgument, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowCloseButtonHint)
     , m_applicationTitle(applicationTitle)
-    , m_saveFilter(textFilesFilter) {
+    , m_saveFilter(textFilesFilter)
+{
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tunovo"));
     resize(318, 372);
@@ -64,7 +68,8 @@ TForm1::TForm1(const QString &applicationTitle, const QByteArray &firstArgument,
     FormCreate(firstArgument);
 }
 
-void TForm1::buildMemo() {
+void TForm1::buildMemo()
+{
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -76,8 +81,8 @@ void TForm1::buildMemo() {
     // A Song-style face for Chinese; Latin letters come from a clean sans first, since UMing's
     // Latin glyphs are poor.
     QFont font;
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("SimSun"),
-                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN")});
+    font.setFamilies({ QStringLiteral("DejaVu Sans"), QStringLiteral("SimSun"),
+                       QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN") });
     font.setPixelSize(12);
     Memo1->setFont(font);
 
@@ -101,14 +106,16 @@ void TForm1::buildMemo() {
     });
 }
 
-QAction *TForm1::addMenuItem(QMenu *menu, const char *objectName, const QString &caption) {
+QAction *TForm1::addMenuItem(QMenu *menu, const char *objectName, const QString &caption)
+{
     auto *action = new QAction(caption, this);
     action->setObjectName(QLatin1String(objectName));
     menu->addAction(action);
     return action;
 }
 
-QAction *TForm1::addSeparator(QMenu *menu, const char *objectName) {
+QAction *TForm1::addSeparator(QMenu *menu, const char *objectName)
+{
     auto *separator = new QAction(this);
     separator->setObjectName(QLatin1String(objectName));
     separator->setSeparator(true);
@@ -116,7 +123,8 @@ QAction *TForm1::addSeparator(QMenu *menu, const char *objectName) {
     return separator;
 }
 
-void TForm1::buildMenu() {
+void TForm1::buildMenu()
+{
     PopMnu = new QMenu(this);
     PopMnu->setObjectName(QStringLiteral("PopMnu"));
 
@@ -151,42 +159,47 @@ void TForm1::buildMenu() {
     connect(mnuAbout, &QAction::triggered, this, &TForm1::mnuAboutClick);
 }
 
-void TForm1::buildSaveDialog() {
+void TForm1::buildSaveDialog()
+{
     dlgSave = new QFileDialog(this);
     dlgSave->setObjectName(QStringLiteral("dlgSave"));
     dlgSave->setOption(QFileDialog::DontUseNativeDialog);
     dlgSave->setAcceptMode(QFileDialog::AcceptSave);
     dlgSave->setFileMode(QFileDialog::AnyFile);
     dlgSave->setDefaultSuffix(QStringLiteral("txt"));
-    dlgSave->setNameFilters({textFilesFilter, allFilesFilter});
+    dlgSave->setNameFilters({ textFilesFilter, allFilesFilter });
     dlgSave->setSizeGripEnabled(true);
     // "*.*" means every file to the user, but Qt would list only names with a dot in them.
     connect(dlgSave, &QFileDialog::filterSelected, this, [this](const QString &filter) {
         if (filter != allFilesFilter)
             return;
         if (auto *model = dlgSave->findChild<QFileSystemModel *>())
-            model->setNameFilters({QStringLiteral("*")});
+            model->setNameFilters({ QStringLiteral("*") });
     });
 }
 
-void TForm1::FormCreate(const QByteArray &firstArgument) {
+void TForm1::FormCreate(const QByteArray &firstArgument)
+{
     if (firstArgument.isEmpty())
         return;
     FileName = firstArgument;
     LoadLyrics();
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent *event) {
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
     if (!droppedPaths(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
-void TForm1::dragMoveEvent(QDragMoveEvent *event) {
+void TForm1::dragMoveEvent(QDragMoveEvent *event)
+{
     if (!droppedPaths(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent *event) {
+void TForm1::dropEvent(QDropEvent *event)
+{
     const QList<QByteArray> paths = droppedPaths(event->mimeData());
     if (paths.isEmpty())
         return;
@@ -197,7 +210,8 @@ void TForm1::dropEvent(QDropEvent *event) {
         this, [this, paths] { WMDropFiles(paths); }, Qt::QueuedConnection);
 }
 
-void TForm1::WMDropFiles(const QList<QByteArray> &paths) {
+void TForm1::WMDropFiles(const QList<QByteArray> &paths)
+{
     for (const QByteArray &path : paths) {
         FileName = path;
         if (!LoadLyrics())
@@ -205,7 +219,8 @@ void TForm1::WMDropFiles(const QList<QByteArray> &paths) {
     }
 }
 
-bool TForm1::LoadLyrics() {
+bool TForm1::LoadLyrics()
+{
     tunovo::LyricsRead read = tunovo::readLyricsFile(FileName);
     if (!read.error.isEmpty()) {
         showErrorMessage(read.error);
@@ -217,7 +232,8 @@ bool TForm1::LoadLyrics() {
 }
 
 // The whole text with "\n" between lines. toPlainText() would turn no-break spaces into blanks.
-QString TForm1::memoText() const {
+QString TForm1::memoText() const
+{
     QString text = Memo1->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
@@ -225,7 +241,8 @@ QString TForm1::memoText() const {
 }
 
 // A text that ends with a line break has no empty line after it, and an empty text has no lines.
-QStringList TForm1::memoLines() const {
+QStringList TForm1::memoLines() const
+{
     QString text = memoText();
     if (text.isEmpty())
         return {};
@@ -235,7 +252,8 @@ QStringList TForm1::memoLines() const {
 }
 
 // Every line followed by a line break, the caret at the end, nothing to undo.
-void TForm1::replaceText(const QStringList &lines) {
+void TForm1::replaceText(const QStringList &lines)
+{
     QString text;
     qsizetype size = 0;
     for (const QString &line : lines)
@@ -250,7 +268,8 @@ void TForm1::replaceText(const QStringList &lines) {
     Memo1->ensureCursorVisible();
 }
 
-void TForm1::convertText(tunovo::ChineseScript target) {
+void TForm1::convertText(tunovo::ChineseScript target)
+{
     const QString error = tunovo::prepareScriptConverter(target);
     if (!error.isEmpty()) {
         showErrorMessage(error);
@@ -259,15 +278,18 @@ void TForm1::convertText(tunovo::ChineseScript target) {
     replaceText(tunovo::convertLines(memoLines(), target));
 }
 
-void TForm1::mnuGBClick() {
+void TForm1::mnuGBClick()
+{
     convertText(tunovo::ChineseScript::Simplified);
 }
 
-void TForm1::mnuBigClick() {
+void TForm1::mnuBigClick()
+{
     convertText(tunovo::ChineseScript::Traditional);
 }
 
-void TForm1::N1Click() {
+void TForm1::N1Click()
+{
     dlgSave->selectNameFilter(m_saveFilter);
     dlgSave->selectFile(tunovo::proposedSaveName(FileName));
     if (dlgSave->exec() != QDialog::Accepted)
@@ -282,34 +304,41 @@ void TForm1::N1Click() {
         showErrorMessage(error);
 }
 
-void TForm1::N3Click() {
+void TForm1::N3Click()
+{
     Memo1->undo();
 }
 
-void TForm1::N4Click() {
+void TForm1::N4Click()
+{
     Memo1->cut();
 }
 
-void TForm1::N6Click() {
+void TForm1::N6Click()
+{
     Memo1->copy();
 }
 
-void TForm1::N7Click() {
+void TForm1::N7Click()
+{
     Memo1->paste();
 }
 
-void TForm1::N8Click() {
+void TForm1::N8Click()
+{
     // Removes the selection as an undoable edit and leaves the clipboard alone.
     QTextCursor cursor = Memo1->textCursor();
     cursor.removeSelectedText();
     Memo1->setTextCursor(cursor);
 }
 
-void TForm1::N10Click() {
+void TForm1::N10Click()
+{
     Memo1->selectAll();
 }
 
-void TForm1::mnuAboutClick() {
+void TForm1::mnuAboutClick()
+{
     // Without a parent the box is centred on the screen rather than on the window.
     QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), tunovo::aboutText(),
                     QMessageBox::Ok);
@@ -320,7 +349,8 @@ void TForm1::mnuAboutClick() {
     box.exec();
 }
 
-void TForm1::showErrorMessage(const QString &message) {
+void TForm1::showErrorMessage(const QString &message)
+{
     QMessageBox box(QMessageBox::Critical, m_applicationTitle, tunovo::withFullStop(message),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("errorBox"));

@@ -18,7 +18,8 @@ enum class ChineseScript;
 }
 
 // The program's one window: the lyric text area, its context menu and every command.
-class TForm1 final : public QWidget {
+class TForm1 final : public QWidget
+{
     Q_OBJECT
 
 public:
