@@ -1,0 +1,719 @@
+#include "ui/Messages.h"
+#include "ui/Unit_Main.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <QWindow>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// GBK bytes of 歌词: a file name from an old Windows disk, not valid UTF-8.
+const QByteArray gbkLyricsName = QByteArrayLiteral("\xb8\xe8\xb4\xca.lrc");
+
+struct SeenBox
+{
+    QString objectName;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QList<QMessageBox::StandardButton> buttons;
+};
+
+// Closes every modal box that comes up, with its OK button, and records what it showed.
+class BoxWatcher final : public QObject
+{
+public:
+    BoxWatcher()
+    {
+        QTimer::singleShot(0, this, [this] { poll(); });
+    }
+
+    const QList<SeenBox> &seen() const { return m_seen; }
+
+private:
+    void poll()
+    {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            SeenBox seen;
+            seen.objectName = modal->objectName();
+            seen.title = modal->windowTitle();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                seen.text = box->text();
+                seen.icon = box->icon();
+                for (QAbstractButton *button : box->buttons())
+                    seen.buttons.append(box->standardButton(button));
+                if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                    ok->click();
+            }
+            if (modal->isVisible())
+                modal->close();
+            m_seen.append(seen);
+        }
+        QTimer::singleShot(5, this, [this] { poll(); });
+    }
+
+    QList<SeenBox> m_seen;
+};
+
+// Restores the current folder when a test that changed it ends, failed or not.
+class CurrentFolder final
+{
+public:
+    explicit CurrentFolder(const QString &path)
+        : m_previous(QDir::currentPath())
+    {
+        QDir::setCurrent(path);
+    }
+    ~CurrentFolder() { QDir::setCurrent(m_previous); }
+    CurrentFolder(const CurrentFolder &) = delete;
+    CurrentFolder &operator=(const CurrentFolder &) = delete;
+
+private:
+    QString m_previous;
+};
+
+// Exact bytes under an exact byte path, which QFile could not create for a name that is not UTF-8.
+bool writeBytes(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+QPlainTextEdit *memoOf(const TForm1 &form)
+{
+    return form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+}
+
+QString cannotOpen(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot open file \"%1\". %2.").arg(path, reason);
+}
+
+// The distinct texts Memo1 shows one after another, so the order of several loads can be seen.
+class ShownTexts final : public QObject
+{
+public:
+    explicit ShownTexts(QPlainTextEdit *memo)
+    {
+        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo] {
+            const QString text = memo->toPlainText();
+            if (!text.isEmpty() && (m_texts.isEmpty() || m_texts.constLast() != text))
+                m_texts.append(text);
+        });
+    }
+    const QStringList &texts() const { return m_texts; }
+
+private:
+    QStringList m_texts;
+};
+
+// Drags local files over the text area and drops them there, as a file manager does: the paths
+// travel as a percent-encoded uri-list, which keeps bytes that are not UTF-8. Returns whether the
+// window took the drag; the queued loads have run when it returns.
+bool dropOnTextArea(TForm1 &form, const QList<QByteArray> &paths)
+{
+    QMimeData mime;
+    if (paths.isEmpty()) {
+        mime.setText(QStringLiteral("some words, no file"));
+    } else {
+        QByteArray uriList;
+        for (const QByteArray &path : paths)
+            uriList += "file://" + path.toPercentEncoding("/") + "\r\n";
+        mime.setData(QStringLiteral("text/uri-list"), uriList);
+    }
+    QWindow *window = form.windowHandle();
+    const QPlainTextEdit *memo = memoOf(form);
+    const QPoint at = memo->viewport()->mapTo(&form, QPoint(20, 20));
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    const bool accepted = enter.isAccepted();
+    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    QDropEvent drop(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+
+    // Posted after the loads, so it runs once they (and any error box they showed) are done.
+    bool settled = false;
+    QMetaObject::invokeMethod(
+        &form, [&settled] { settled = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&settled] { return settled; }) && accepted;
+}
+
+bool showAndWait(TForm1 &form)
+{
+    form.show();
+    return QTest::qWaitForWindowExposed(&form);
+}
+
+bool caretAtEnd(const QPlainTextEdit *memo)
+{
+    const QTextCursor cursor = memo->textCursor();
+    return !cursor.hasSelection() && cursor.atEnd();
+}
+
+bool endInView(const QPlainTextEdit *memo)
+{
+    const QScrollBar *bar = memo->verticalScrollBar();
+    return bar->value() == bar->maximum();
+}
+
+} // namespace
+
+class TestForm final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void startupState();
+    void menuEntries_data();
+    void menuEntries();
+    void contextMenuOpensPopMnu();
+
+    void startupLoad_data();
+    void startupLoad();
+    void startupLoadOfLongTextShowsItsEnd();
+    void startupLoadFails_data();
+    void startupLoadFails();
+
+    void drops_data();
+    void drops();
+    void dropWithoutFiles();
+    void secondLoadReplacesFirst();
+
+    void fullStop_data();
+    void fullStop();
+    void applicationTitle_data();
+    void applicationTitle();
+
+private:
+    QByteArray pathOf(const QByteArray &name) const { return m_folder + '/' + name; }
+    bool create(const QByteArray &name, const QByteArray &bytes);
+    QString shownPathOf(const QByteArray &name) const
+    {
+        return m_dir.path() + QLatin1Char('/') + QString::fromUtf8(name);
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_folder;
+    QHash<QByteArray, QString> m_shown; // file name -> the text a load of it shows
+    QByteArrayList m_created;
+};
+
+bool TestForm::create(const QByteArray &name, const QByteArray &bytes)
+{
+    m_created.append(pathOf(name));
+    return writeBytes(pathOf(name), bytes);
+}
+
+// QTemporaryDir removes files by their decoded names, which misses names that are not UTF-8.
+void TestForm::cleanupTestCase()
+{
+    for (const QByteArray &path : std::as_const(m_created))
+        ::unlink(path.constData());
+}
+
+void TestForm::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_folder = QFile::encodeName(m_dir.path());
+    const struct
+    {
+        QByteArray name;
+        QByteArray bytes;
+        QString shown;
+    } files[] = {
+        { "a.lrc", "[ti:First]\r\n[00:01.00]Alpha one\r\n[00:02.00]Alpha two\r\n",
+          QStringLiteral("[ti:First]\nAlpha one\nAlpha two\n") },
+        { "b.lrc", "[00:03]Bravo", QStringLiteral("Bravo\n") },
+        { "c.lrc", "[00:04.00][00:05]Charlie\n", QStringLiteral("Charlie\n") },
+        { "x.lrc", "Xray\n[00:06.00]", QStringLiteral("Xray\n\n") },
+        { gbkLyricsName, "[00:07.00]Golf\r\n", QStringLiteral("Golf\n") },
+        { "my song #1 (50%).lrc", "[00:08]Hotel", QStringLiteral("Hotel\n") },
+    };
+    for (const auto &file : files) {
+        QVERIFY(create(file.name, file.bytes));
+        m_shown.insert(file.name, file.shown);
+    }
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
+}
+
+void TestForm::startupState()
+{
+    BoxWatcher watcher;
+    TForm1 form(QStringLiteral("tunovo"), QByteArray());
+    QPlainTextEdit *memo = memoOf(form);
+    QVERIFY(memo);
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tunovo"));
+    QVERIFY(form.isWindow());
+    QCOMPARE(form.windowType(), Qt::Window);
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    QVERIFY(showAndWait(form));
+    // The position is the frame's, as designed; the size is the client area's.
+    QCOMPARE(form.frameGeometry().topLeft(), QPoint(365, 175));
+    QCOMPARE(form.size(), QSize(318, 372));
+    QCOMPARE(memo->geometry(), form.rect());
+
+    QVERIFY(memo->toPlainText().isEmpty());
+    QVERIFY(form.currentFileName().isEmpty());
+    QVERIFY(!memo->isReadOnly());
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(memo->tabChangesFocus());
+    QCOMPARE(memo->font().pixelSize(), 12);
+    QCOMPARE(memo->font().families().mid(1),
+             QStringList({ QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                           QStringLiteral("AR PL UMing CN") }));
+
+    // Drops belong to the window, wherever on it they land.
+    QVERIFY(form.acceptDrops());
+    QVERIFY(!memo->acceptDrops());
+    QVERIFY(!memo->viewport()->acceptDrops());
+
+    QVERIFY(form.findChild<QFileDialog *>(QStringLiteral("dlgSave")));
+
+    // The text area follows the window when it is resized.
+    form.resize(500, 420);
+    QTRY_COMPARE(memo->geometry(), QRect(0, 0, 500, 420));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tunovo"));
+    QVERIFY(watcher.seen().isEmpty());
+}
+
+void TestForm::menuEntries_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+
+    const QString separator; // separators carry no caption
+    const struct
+    {
+        const char *name;
+        QString caption;
+    } entries[] = {
+        { "N1", QStringLiteral("另存为") },
+        { "N12", QStringLiteral("编码转换") },
+        { "N2", separator },
+        { "N3", QStringLiteral("撤销") },
+        { "N5", separator },
+        { "N4", QStringLiteral("剪切") },
+        { "N6", QStringLiteral("复制") },
+        { "N7", QStringLiteral("粘贴") },
+        { "N8", QStringLiteral("删除") },
+        { "N9", separator },
+        { "N10", QStringLiteral("全选") },
+        { "N11", separator },
+        { "mnuAbout", QStringLiteral("关于") },
+    };
+    int index = 0;
+    for (const auto &entry : entries) {
+        QTest::addRow("%d %s", index + 1, entry.name)
+            << index << QString::fromLatin1(entry.name) << entry.caption;
+        ++index;
+    }
+}
+
+void TestForm::menuEntries()
+{
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+
+    TForm1 form(QStringLiteral("tunovo"), QByteArray());
+    const auto *menu = form.findChild<QMenu *>(QStringLiteral("PopMnu"));
+    QVERIFY(menu);
+    const QList<QAction *> actions = menu->actions();
+    QCOMPARE(actions.size(), 13);
+
+    QAction *action = actions.at(index);
+    QCOMPARE(action->objectName(), name);
+    QCOMPARE(form.findChild<QAction *>(name), action);
+    QCOMPARE(action->isSeparator(), caption.isEmpty());
+    if (!caption.isEmpty())
+        QCOMPARE(action->text(), caption);
+    // Never disabled, ticked or hidden, and reached only through the menu.
+    QVERIFY(action->isEnabled());
+    QVERIFY(action->isVisible());
+    QVERIFY(!action->isCheckable());
+    QVERIFY(action->shortcut().isEmpty());
+
+    if (name == QLatin1String("N12")) {
+        QVERIFY(action->menu());
+        const QList<QAction *> sub = action->menu()->actions();
+        QCOMPARE(sub.size(), 2);
+        QCOMPARE(sub.at(0), form.findChild<QAction *>(QStringLiteral("mnuGB")));
+        QCOMPARE(sub.at(0)->text(), QStringLiteral("转为简体"));
+        QCOMPARE(sub.at(1), form.findChild<QAction *>(QStringLiteral("mnuBig")));
+        QCOMPARE(sub.at(1)->text(), QStringLiteral("转为繁体"));
+        for (const QAction *item : sub) {
+            QVERIFY(item->isEnabled());
+            QVERIFY(item->isVisible());
+        }
+    } else {
+        QVERIFY(!action->menu());
+    }
+}
+
+void TestForm::contextMenuOpensPopMnu()
+{
+    TForm1 form(QStringLiteral("tunovo"), QByteArray());
+    QVERIFY(showAndWait(form));
+    QPlainTextEdit *memo = memoOf(form);
+    auto *menu = form.findChild<QMenu *>(QStringLiteral("PopMnu"));
+
+    QPointer<QWidget> popup;
+    QPoint popupAt;
+    QTimer::singleShot(0, &form, [&popup, &popupAt] {
+        popup = QApplication::activePopupWidget();
+        if (popup) {
+            popupAt = popup->pos();
+            popup->close();
+        }
+    });
+    memo->clearFocus();
+    QVERIFY(!form.focusWidget());
+    const QPoint local(30, 15);
+    const QPoint global = memo->viewport()->mapToGlobal(local);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, local, global);
+    QCoreApplication::sendEvent(memo->viewport(), &event);
+
+    QCOMPARE(popup.data(), static_cast<QWidget *>(menu));
+    QCOMPARE(popupAt, global);
+    QCOMPARE(form.focusWidget(), static_cast<QWidget *>(memo));
+}
+
+void TestForm::startupLoad_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("tags where they stand")
+        << QByteArray("song.lrc")
+        << QByteArray("[ti:Song]\r\n[00:12.34]第一行\r\n[00:15][00:20]Second\nText[00:12]\r"
+                      "[00:15.67][00:12]Mix")
+        << false << QStringLiteral("[ti:Song]\n第一行\nSecond\nText\nMix\n");
+    QTest::newRow("line of tags only stays empty")
+        << QByteArray("only-tags.lrc") << QByteArray("[00:01.00]\r\n[00:02]Two\r\n") << false
+        << QStringLiteral("\nTwo\n");
+    QTest::newRow("empty file") << QByteArray("empty.lrc") << QByteArray() << false << QString();
+    QTest::newRow("relative path as given")
+        << QByteArray("relative.lrc") << QByteArray("[00:01.00]Hello\r\n") << true
+        << QStringLiteral("Hello\n");
+    QTest::newRow("name not utf-8")
+        << QByteArray("\xb8\xe8\xb4\xca-start.lrc") << QByteArray("[00:01.00]Start\n") << false
+        << QStringLiteral("Start\n");
+}
+
+void TestForm::startupLoad()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, relative);
+    QFETCH(QString, shown);
+
+    QVERIFY(create(name, bytes));
+    const CurrentFolder folder(m_dir.path());
+    const QByteArray argument = relative ? name : pathOf(name);
+
+    BoxWatcher watcher;
+    TForm1 form(QStringLiteral("tunovo"), argument);
+    const QPlainTextEdit *memo = memoOf(form);
+
+    QCOMPARE(memo->toPlainText(), shown);
+    QCOMPARE(form.currentFileName(), argument);
+    QVERIFY(caretAtEnd(memo));
+    QVERIFY(!memo->document()->isUndoAvailable());
+    QVERIFY(!memo->document()->isRedoAvailable());
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tunovo"));
+    QVERIFY(showAndWait(form));
+    QVERIFY(watcher.seen().isEmpty());
+}
+
+void TestForm::startupLoadOfLongTextShowsItsEnd()
+{
+    QByteArray bytes;
+    for (int line = 0; line < 300; ++line)
+        bytes += QStringLiteral("[00:%1.00]line %2\r\n")
+                     .arg(line % 60, 2, 10, QLatin1Char('0'))
+                     .arg(line)
+                     .toUtf8();
+    QVERIFY(create("long.lrc", bytes));
+
+    TForm1 form(QStringLiteral("tunovo"), pathOf("long.lrc"));
+    const QPlainTextEdit *memo = memoOf(form);
+    QVERIFY(showAndWait(form));
+    QVERIFY(memo->toPlainText().endsWith(QLatin1String("line 299\n")));
+    QVERIFY(caretAtEnd(memo));
+    QVERIFY(memo->verticalScrollBar()->maximum() > 0);
+    QTRY_VERIFY(endInView(memo));
+}
+
+void TestForm::startupLoadFails_data()
+{
+    QTest::addColumn<QByteArray>("argument");
+    QTest::addColumn<QString>("shownPath");
+    QTest::addColumn<QString>("reason");
+
+    // Relative arguments are taken in the temporary folder, made the current one.
+    const QString here = m_dir.path() + QLatin1Char('/');
+    const QString noFile = QStringLiteral("No such file or directory");
+    QTest::newRow("missing file") << pathOf("missing.lrc") << here + QStringLiteral("missing.lrc")
+                                  << noFile;
+    QTest::newRow("folder") << pathOf("folder") << here + QStringLiteral("folder")
+                            << QStringLiteral("Is a directory");
+    QTest::newRow("missing relative")
+        << QByteArray("missing.lrc") << here + QStringLiteral("missing.lrc") << noFile;
+    QTest::newRow("relative in a folder")
+        << QByteArray("folder/none.lrc") << here + QStringLiteral("folder/none.lrc") << noFile;
+    QTest::newRow("missing, name not utf-8")
+        << pathOf("\xb8\xe8\xb4\xca-none.lrc") << here + QStringLiteral("歌词-none.lrc") << noFile;
+}
+
+void TestForm::startupLoadFails()
+{
+    QFETCH(QByteArray, argument);
+    QFETCH(QString, shownPath);
+    QFETCH(QString, reason);
+
+    const CurrentFolder folder(m_dir.path());
+    BoxWatcher watcher;
+    TForm1 form(QStringLiteral("Lyrics"), argument);
+    const QPlainTextEdit *memo = memoOf(form);
+
+    // Shown while the window is built, before it is first shown.
+    QCOMPARE(watcher.seen().size(), 1);
+    const SeenBox &box = watcher.seen().constFirst();
+    QCOMPARE(box.objectName, QStringLiteral("errorBox"));
+    QCOMPARE(box.title, QStringLiteral("Lyrics"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QList<QMessageBox::StandardButton> { QMessageBox::Ok });
+    QCOMPARE(box.text, cannotOpen(shownPath, reason));
+
+    QVERIFY(memo->toPlainText().isEmpty());
+    QCOMPARE(form.currentFileName(), argument);
+
+    // The window is built all the same and still takes dropped files.
+    QVERIFY(showAndWait(form));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tunovo"));
+    QVERIFY(dropOnTextArea(form, { pathOf("a.lrc") }));
+    QCOMPARE(memo->toPlainText(), m_shown.value("a.lrc"));
+    QCOMPARE(form.currentFileName(), pathOf("a.lrc"));
+    QCOMPARE(watcher.seen().size(), 1);
+}
+
+void TestForm::drops_data()
+{
+    QTest::addColumn<QByteArray>("initial"); // loaded at start-up; empty for none
+    QTest::addColumn<QByteArrayList>("dropped");
+    QTest::addColumn<QByteArrayList>("loaded"); // whose texts appear, in order
+    QTest::addColumn<QByteArray>("failing");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QByteArray>("fileName");
+
+    const QString noFile = QStringLiteral("No such file or directory");
+    QTest::newRow("one file") << QByteArray() << QByteArrayList { "a.lrc" }
+                              << QByteArrayList { "a.lrc" } << QByteArray() << QString()
+                              << QByteArray("a.lrc");
+    QTest::newRow("three in order") << QByteArray() << QByteArrayList { "a.lrc", "b.lrc", "c.lrc" }
+                                    << QByteArrayList { "a.lrc", "b.lrc", "c.lrc" } << QByteArray()
+                                    << QString() << QByteArray("c.lrc");
+    QTest::newRow("onto loaded text") << QByteArray("x.lrc") << QByteArrayList { "b.lrc", "a.lrc" }
+                                      << QByteArrayList { "x.lrc", "b.lrc", "a.lrc" }
+                                      << QByteArray() << QString() << QByteArray("a.lrc");
+    QTest::newRow("second missing stops")
+        << QByteArray() << QByteArrayList { "a.lrc", "missing.lrc", "c.lrc" }
+        << QByteArrayList { "a.lrc" } << QByteArray("missing.lrc") << noFile
+        << QByteArray("missing.lrc");
+    QTest::newRow("second a folder stops")
+        << QByteArray() << QByteArrayList { "a.lrc", "folder", "c.lrc" }
+        << QByteArrayList { "a.lrc" } << QByteArray("folder") << QStringLiteral("Is a directory")
+        << QByteArray("folder");
+    QTest::newRow("failure keeps old text")
+        << QByteArray("x.lrc") << QByteArrayList { "missing.lrc" } << QByteArrayList { "x.lrc" }
+        << QByteArray("missing.lrc") << noFile << QByteArray("missing.lrc");
+    QTest::newRow("first fails, rest skipped")
+        << QByteArray("x.lrc") << QByteArrayList { "missing.lrc", "a.lrc" }
+        << QByteArrayList { "x.lrc" } << QByteArray("missing.lrc") << noFile
+        << QByteArray("missing.lrc");
+    QTest::newRow("name with blank, hash and percent")
+        << QByteArray() << QByteArrayList { "my song #1 (50%).lrc" }
+        << QByteArrayList { "my song #1 (50%).lrc" } << QByteArray() << QString()
+        << QByteArray("my song #1 (50%).lrc");
+    QTest::newRow("name not utf-8")
+        << QByteArray() << QByteArrayList { gbkLyricsName } << QByteArrayList { gbkLyricsName }
+        << QByteArray() << QString() << gbkLyricsName;
+}
+
+void TestForm::drops()
+{
+    QFETCH(QByteArray, initial);
+    QFETCH(QByteArrayList, dropped);
+    QFETCH(QByteArrayList, loaded);
+    QFETCH(QByteArray, failing);
+    QFETCH(QString, reason);
+    QFETCH(QByteArray, fileName);
+
+    BoxWatcher watcher;
+    TForm1 form(QStringLiteral("Lyrics"), initial.isEmpty() ? QByteArray() : pathOf(initial));
+    QPlainTextEdit *memo = memoOf(form);
+    QVERIFY(showAndWait(form));
+    ShownTexts shown(memo);
+
+    QByteArrayList paths;
+    for (const QByteArray &name : dropped)
+        paths.append(pathOf(name));
+    QVERIFY(dropOnTextArea(form, paths));
+
+    QStringList expectedTexts;
+    for (const QByteArray &name : loaded)
+        expectedTexts.append(m_shown.value(name));
+    QStringList seenTexts = shown.texts();
+    if (!initial.isEmpty())
+        seenTexts.prepend(m_shown.value(initial));
+    QCOMPARE(seenTexts, expectedTexts);
+    QCOMPARE(memo->toPlainText(), expectedTexts.constLast());
+    QCOMPARE(form.currentFileName(), pathOf(fileName));
+    QVERIFY(caretAtEnd(memo));
+    QVERIFY(!memo->document()->isUndoAvailable());
+
+    if (failing.isEmpty()) {
+        QVERIFY(watcher.seen().isEmpty());
+    } else {
+        QCOMPARE(watcher.seen().size(), 1);
+        const SeenBox &box = watcher.seen().constFirst();
+        QCOMPARE(box.objectName, QStringLiteral("errorBox"));
+        QCOMPARE(box.title, QStringLiteral("Lyrics"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.text, cannotOpen(shownPathOf(failing), reason));
+    }
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tunovo"));
+}
+
+void TestForm::dropWithoutFiles()
+{
+    BoxWatcher watcher;
+    TForm1 form(QStringLiteral("tunovo"), pathOf("x.lrc"));
+    const QPlainTextEdit *memo = memoOf(form);
+    QVERIFY(showAndWait(form));
+
+    QVERIFY(!dropOnTextArea(form, {}));
+    QCOMPARE(memo->toPlainText(), m_shown.value("x.lrc"));
+    QCOMPARE(form.currentFileName(), pathOf("x.lrc"));
+    QVERIFY(watcher.seen().isEmpty());
+}
+
+void TestForm::secondLoadReplacesFirst()
+{
+    BoxWatcher watcher;
+    TForm1 form(QStringLiteral("tunovo"), pathOf("a.lrc"));
+    QPlainTextEdit *memo = memoOf(form);
+    QVERIFY(showAndWait(form));
+    memo->setFocus();
+
+    // Typing makes something to undo; a load must clear it, not leave it reachable.
+    QTest::keyClicks(memo, QStringLiteral("typed"));
+    QVERIFY(memo->toPlainText().endsWith(QLatin1String("typed")));
+    QVERIFY(memo->document()->isUndoAvailable());
+
+    QVERIFY(dropOnTextArea(form, { pathOf("b.lrc") }));
+    QCOMPARE(memo->toPlainText(), m_shown.value("b.lrc"));
+    QVERIFY(!memo->document()->isUndoAvailable());
+    form.findChild<QAction *>(QStringLiteral("N3"))->trigger();
+    QCOMPARE(memo->toPlainText(), m_shown.value("b.lrc"));
+
+    // A long text followed by a short one: nothing of the first is left over.
+    QVERIFY(dropOnTextArea(form, { pathOf("a.lrc"), pathOf("b.lrc") }));
+    QCOMPARE(memo->toPlainText(), m_shown.value("b.lrc"));
+    QCOMPARE(memo->document()->blockCount(), 2);
+    QVERIFY(!memo->document()->isUndoAvailable());
+    QVERIFY(watcher.seen().isEmpty());
+}
+
+void TestForm::fullStop_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("letter") << QStringLiteral("No such file or directory")
+                            << QStringLiteral("No such file or directory.");
+    QTest::newRow("digit") << QStringLiteral("OLE error 80004005")
+                           << QStringLiteral("OLE error 80004005.");
+    QTest::newRow("chinese") << QStringLiteral("无法打开") << QStringLiteral("无法打开.");
+    QTest::newRow("slash sorts after the full stop")
+        << QStringLiteral("a/") << QStringLiteral("a/.");
+    QTest::newRow("colon") << QStringLiteral("reason:") << QStringLiteral("reason:.");
+    QTest::newRow("full stop") << QStringLiteral("Done.") << QStringLiteral("Done.");
+    QTest::newRow("closing parenthesis")
+        << QStringLiteral("limit (32 MB)") << QStringLiteral("limit (32 MB)");
+    QTest::newRow("dash") << QStringLiteral("a -") << QStringLiteral("a -");
+    QTest::newRow("comma") << QStringLiteral("a,") << QStringLiteral("a,");
+    QTest::newRow("blank") << QStringLiteral("trailing ") << QStringLiteral("trailing ");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestForm::fullStop()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(tunovo::withFullStop(message), shown);
+}
+
+void TestForm::applicationTitle_data()
+{
+    QTest::addColumn<QString>("programPath");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("installed") << QStringLiteral("/usr/bin/tunovo") << QStringLiteral("tunovo");
+    QTest::newRow("upper case with extension")
+        << QStringLiteral("LYRICS.EXE") << QStringLiteral("Lyrics");
+    QTest::newRow("cut at first full stop")
+        << QStringLiteral("/x/My.Prog.bin") << QStringLiteral("My");
+    QTest::newRow("full stop in a folder only")
+        << QStringLiteral("/opt/app.d/TuNovo") << QStringLiteral("Tunovo");
+    QTest::newRow("relative") << QStringLiteral("./build/tunovo") << QStringLiteral("tunovo");
+    QTest::newRow("chinese") << QStringLiteral("/usr/bin/歌词工具") << QStringLiteral("歌词工具");
+}
+
+void TestForm::applicationTitle()
+{
+    QFETCH(QString, programPath);
+    QFETCH(QString, title);
+    QCOMPARE(tunovo::applicationTitle(programPath), title);
+}
+
+QTEST_MAIN(TestForm)
+#include "tst_form.moc"
