@@ -32,7 +32,10 @@ int main(int argc, char *argv[])
     const QString title = tunovo::applicationTitle(QFile::decodeName(argv[0]));
 
     QApplication application(argc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tunovo.svg")));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/tunovo.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 
     std::unique_ptr<TForm1> Form1;
     try {

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Installs Tunovo into a temporary prefix and builds its Debian package in a temporary folder,
+# then checks that a desktop finds the program, its entry, its icons and the lyrics file type.
+# Usage: check-install.sh <build dir> <version>
+set -euo pipefail
+
+build=$(realpath "$1")
+version=$2
+icon_sizes=(16 22 24 32 48 64 128 256)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+pass() {
+    echo "ok:   $*"
+}
+
+# Staged through DESTDIR, so a rule with an absolute destination lands in the stage, not on the
+# machine, and shows up as a file outside the prefix.
+stage=$work/stage
+prefix=$work/prefix
+DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$work/install.log" \
+    || { cat "$work/install.log"; fail "cmake --install"; exit 1; }
+root=$stage$prefix
+
+outside=$(cd "$stage" && find . \( -type f -o -type l \) -not -path ".$prefix/*")
+[ -z "$outside" ] && pass "nothing installed outside the prefix" \
+    || fail "installed outside the prefix: $outside"
+
+[ -x "$root/bin/tunovo" ] && pass "bin/tunovo" || fail "bin/tunovo missing or not executable"
+for file in share/applications/tunovo.desktop share/mime/packages/tunovo.xml \
+    share/icons/hicolor/scalable/apps/tunovo.svg; do
+    [ -s "$root/$file" ] && pass "$file" || fail "$file missing"
+done
+for size in "${icon_sizes[@]}"; do
+    png=share/icons/hicolor/${size}x${size}/apps/tunovo.png
+    file -b "$root/$png" 2>/dev/null | grep -q "^PNG image data, $size x $size," \
+        && pass "$png" || fail "$png missing or not a ${size}x${size} PNG"
+done
+xmllint --noout "$root/share/icons/hicolor/scalable/apps/tunovo.svg" \
+    && pass "SVG icon is well-formed" || fail "SVG icon is not well-formed XML"
+
+desktop=$root/share/applications/tunovo.desktop
+desktop-file-validate "$desktop" && pass "desktop-file-validate" || fail "desktop-file-validate"
+entry() { awk -v key="$1" 'index($0, key "=") == 1 { print substr($0, length(key) + 2) }' "$desktop"; }
+[ "$(entry Exec)" = "tunovo %f" ] && pass "Exec" || fail "Exec is '$(entry Exec)'"
+[ "$(entry Icon)" = tunovo ] && pass "Icon" || fail "Icon is '$(entry Icon)'"
+for key in 'Name[zh_CN]' 'Name[zh_TW]' 'Comment[zh_CN]' 'Comment[zh_TW]'; do
+    [ -n "$(entry "$key")" ] && pass "$key" || fail "$key missing"
+done
+
+# The type database a desktop reads is compiled from the packages; compile ours on its own.
+mime=$root/share/mime
+xmllint --noout "$mime/packages/tunovo.xml" && pass "MIME package is well-formed" \
+    || fail "MIME package is not well-formed XML"
+# It exits 0 even on a package it cannot parse, so any message counts as a failure.
+XDG_DATA_DIRS=$root/share update-mime-database "$mime" >"$work/mime.log" 2>&1
+[ ! -s "$work/mime.log" ] && pass "update-mime-database" \
+    || fail "update-mime-database: $(cat "$work/mime.log")"
+grep -qx '50:application/x-lrc:\*\.lrc' "$mime/globs2" 2>/dev/null \
+    && pass "*.lrc maps to application/x-lrc" || fail "*.lrc does not map to application/x-lrc"
+grep -qx 'application/x-lrc text/plain' "$mime/subclasses" 2>/dev/null \
+    && pass "application/x-lrc is a kind of text/plain" || fail "application/x-lrc is not text/plain"
+
+update-desktop-database "$root/share/applications" || fail "update-desktop-database"
+grep -qx 'application/x-lrc=tunovo.desktop;' "$root/share/applications/mimeinfo.cache" \
+    && pass "the entry opens application/x-lrc" || fail "mimeinfo.cache does not list the entry"
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1 \
+    || { cat "$work/cpack.log"; fail "cpack -G DEB"; exit 1; }
+deb=$(find "$work/deb" -maxdepth 1 -name "tunovo_${version}_*.deb")
+[ -f "$deb" ] || { fail "no tunovo_${version}_*.deb in $(ls "$work/deb")"; exit 1; }
+pass "built $(basename "$deb")"
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = tunovo ] && pass "Package" || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] && pass "Version" || fail "Version is '$(field Version)'"
+[ "$(field Section)" = sound ] && pass "Section" || fail "Section is '$(field Section)'"
+[ "$(field Maintainer)" = "Tunovo project <tunovo@example.org>" ] && pass "Maintainer" \
+    || fail "Maintainer is '$(field Maintainer)'"
+depends=$(field Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*//')
+for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libopencc1.1 \
+    libopencc-data libuchardet0; do
+    grep -qx "$package" <<<"$depends" && pass "Depends on $package" \
+        || fail "Depends lacks $package: $(field Depends)"
+done
+recommends=$(field Recommends | tr -d ' ' | tr ',' '\n')
+for package in fonts-arphic-uming; do
+    grep -qx "$package" <<<"$recommends" && pass "Recommends $package" \
+        || fail "Recommends lacks $package: $(field Recommends)"
+done
+
+dpkg-deb --contents "$deb" | awk '{print $6}' >"$work/contents"
+outside=$(grep -v '^\./usr/' "$work/contents" | grep -vx '\./' || true)
+[ -z "$outside" ] && pass "package files all under /usr" || fail "package files outside /usr: $outside"
+for file in ./usr/bin/tunovo ./usr/share/applications/tunovo.desktop \
+    ./usr/share/mime/packages/tunovo.xml ./usr/share/icons/hicolor/scalable/apps/tunovo.svg; do
+    grep -qx "$file" "$work/contents" && pass "package holds $file" || fail "package lacks $file"
+done
+for size in "${icon_sizes[@]}"; do
+    file=./usr/share/icons/hicolor/${size}x${size}/apps/tunovo.png
+    grep -qx "$file" "$work/contents" && pass "package holds $file" || fail "package lacks $file"
+done
+# The caches are rebuilt by the triggers of the packages that own them; a script of ours would
+# run them a second time.
+mkdir "$work/control"
+dpkg-deb --control "$deb" "$work/control"
+if grep -Elqs 'update-(desktop|mime)-database|gtk-update-icon-cache' \
+    "$work"/control/{preinst,postinst,prerm,postrm}; then
+    fail "maintainer scripts refresh caches that triggers already refresh"
+else
+    pass "no maintainer script duplicates the triggers"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all checks passed"
