@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -291,7 +292,13 @@ void TForm1::mnuBigClick()
 void TForm1::N1Click()
 {
     dlgSave->selectNameFilter(m_saveFilter);
-    dlgSave->selectFile(tunovo::proposedSaveName(FileName));
+    const QString proposal = tunovo::proposedSaveName(FileName);
+    if (!proposal.isEmpty()) {
+        dlgSave->selectFile(proposal);
+    } else if (auto *nameBox = dlgSave->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+        // selectFile() ignores an empty name, which would leave the previous save's name there.
+        nameBox->clear();
+    }
     if (dlgSave->exec() != QDialog::Accepted)
         return;
     m_saveFilter = dlgSave->selectedNameFilter();
