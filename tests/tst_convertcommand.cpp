@@ -1,6 +1,8 @@
 #include "script/ScriptConversion.h"
 #include "ui/Unit_Main.h"
 
+#include "WindowTestSupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -17,16 +19,6 @@ namespace {
 
 const QString title = QStringLiteral("tunovo");
 
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QPlainTextEdit *memoOf(TForm1 &form)
-{
-    return form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
-}
-
 // The text with "\n" between lines, no-break spaces and all.
 QString memoText(TForm1 &form)
 {
@@ -38,27 +30,6 @@ void trigger(TForm1 &form, const QString &command)
 {
     form.findChild<QAction *>(command)->trigger();
 }
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Restores OpenCC's data folder however the test ends.
-class DataDirectoryGuard final
-{
-public:
-    DataDirectoryGuard()
-        : m_saved(tunovo::scriptDataDirectory())
-    { }
-    ~DataDirectoryGuard() { tunovo::setScriptDataDirectory(m_saved); }
-    DataDirectoryGuard(const DataDirectoryGuard &) = delete;
-    DataDirectoryGuard &operator=(const DataDirectoryGuard &) = delete;
-
-private:
-    QString m_saved;
-};
 
 } // namespace
 
@@ -152,7 +123,7 @@ void TestConvertCommand::leavesNoUndoAndCaretAtEnd()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("song.lrc"));
-    QVERIFY(writeFile(path, lyrics));
+    QVERIFY(writeBytes(path, lyrics));
     const QByteArray fileName = QFile::encodeName(path);
     TForm1 form(title, fileName);
     QPlainTextEdit *memo = memoOf(form);
@@ -205,7 +176,7 @@ void TestConvertCommand::reportsMissingData()
     QVERIFY(dir.isValid());
     const QString configPath = dir.filePath(config);
     if (!configBytes.isNull())
-        QVERIFY(writeFile(configPath, configBytes));
+        QVERIFY(writeBytes(configPath, configBytes));
     TForm1 form(title, QByteArray());
     memoOf(form)->setPlainText(text);
 

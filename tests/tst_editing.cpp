@@ -1,5 +1,7 @@
 #include "ui/Unit_Main.h"
 
+#include "WindowTestSupport.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -76,20 +78,6 @@ struct AboutSeen
     Qt::WindowModality modality = Qt::NonModal;
     bool closedByKey = false;
 };
-
-bool writeBytes(const QByteArray &path, const QByteArray &bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && written;
-}
-
-QPlainTextEdit *memoOf(const TForm1 &form)
-{
-    return form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
-}
 
 // Shows "one\ntwo\nthree\n"; positions: "one" 0-3, "two" 4-7, "three" 8-13, 14 in all.
 const QByteArray threeLines =

@@ -1,6 +1,8 @@
 #include "ui/Messages.h"
 #include "ui/Unit_Main.h"
 
+#include "WindowTestSupport.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -89,21 +91,6 @@ public:
 private:
     QString m_previous;
 };
-
-// Exact bytes under an exact byte path, which QFile could not create for a name that is not UTF-8.
-bool writeBytes(const QByteArray &path, const QByteArray &bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && written;
-}
-
-QPlainTextEdit *memoOf(const TForm1 &form)
-{
-    return form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
-}
 
 QString cannotOpen(const QString &path, const QString &reason)
 {

@@ -1,6 +1,8 @@
 #include "lyrics/LyricsFile.h"
 #include "lyrics/TRegExp.h"
 
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
@@ -10,20 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-} // namespace
+namespace { } // namespace
 
 class TestLyrics final : public QObject
 {
@@ -180,7 +169,7 @@ void TestLyrics::reportsUnreadableFiles()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(u("folder")));
-    QVERIFY(writeFile(dir.filePath(u("plain.lrc")), "[00:01]x"));
+    QVERIFY(writeBytes(dir.filePath(u("plain.lrc")), "[00:01]x"));
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
 

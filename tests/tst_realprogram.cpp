@@ -1,4 +1,6 @@
 // Starts the real tunovo on the X display that xvfb-run provides and uses it as a person would.
+#include "TestSupport.h"
+
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -10,11 +12,6 @@
 #include <xcb/xcb.h>
 
 namespace {
-
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // Runs xdotool; its output, trimmed, goes to output.
 bool xdotool(const QStringList &arguments, QString *output = nullptr)

@@ -1,6 +1,8 @@
 #include "text/FilePaths.h"
 #include "ui/Unit_Main.h"
 
+#include "WindowTestSupport.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -32,11 +34,6 @@ const QString textFiles = QStringLiteral("文本文件 (*.txt)");
 const QString allFiles = QStringLiteral("所有文件 (*.*)");
 const QString title = QStringLiteral("tunovo");
 
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 QByteArray readBytes(const QString &path)
 {
     QFile file(path);
@@ -45,30 +42,10 @@ QByteArray readBytes(const QString &path)
     return file.readAll();
 }
 
-// Through the byte path, so names that are not UTF-8 can be made too.
-bool writeBytes(const QByteArray &path, const QByteArray &bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && written;
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    return writeBytes(QFile::encodeName(path), bytes);
-}
-
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-QPlainTextEdit *memoOf(TForm1 &form)
-{
-    return form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
 }
 
 QString memoText(TForm1 &form)

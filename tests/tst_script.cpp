@@ -1,5 +1,7 @@
 #include "script/ScriptConversion.h"
 
+#include "TestSupport.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -13,30 +15,10 @@ Q_DECLARE_METATYPE(ChineseScript)
 
 namespace {
 
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 QString convert(const QString &line, ChineseScript target)
 {
     return target == ChineseScript::Simplified ? ToSimplified(line) : ToTraditional(line);
 }
-
-// Restores OpenCC's data folder however the test ends.
-class DataDirectoryGuard final
-{
-public:
-    DataDirectoryGuard()
-        : m_saved(tunovo::scriptDataDirectory())
-    { }
-    ~DataDirectoryGuard() { tunovo::setScriptDataDirectory(m_saved); }
-    DataDirectoryGuard(const DataDirectoryGuard &) = delete;
-    DataDirectoryGuard &operator=(const DataDirectoryGuard &) = delete;
-
-private:
-    QString m_saved;
-};
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "text/TextSaving.h"
 
+#include "TestSupport.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -7,11 +9,6 @@
 #include <clocale>
 
 namespace {
-
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QByteArray readAll(const QString &path)
 {
