@@ -90,6 +90,16 @@ void TestScript::convertsLinesAlone()
     const QStringList expected { u("頭"), u("發"), QString(), u("頭髮"), u("裡"), u("面") };
     QCOMPARE(tunovo::convertLines(lines, ChineseScript::Traditional), expected);
     QCOMPARE(tunovo::convertLines({}, ChineseScript::Traditional), QStringList());
+
+    // A long text goes through in several pieces; no line may be lost, joined or moved at their
+    // edges.
+    QStringList many;
+    QStringList manyExpected;
+    for (int repeat = 0; repeat < 20000; ++repeat) {
+        many += lines;
+        manyExpected += expected;
+    }
+    QCOMPARE(tunovo::convertLines(many, ChineseScript::Traditional), manyExpected);
 }
 
 void TestScript::matchesOpenCCsOwnTool_data()

@@ -94,16 +94,31 @@ QString prepareScriptConverter(ChineseScript target)
 
 QStringList convertLines(const QStringList &lines, ChineseScript target)
 {
+    // OpenCC keeps every segment of one call in memory, so a whole 4 MB text in one call costs
+    // about twenty times its size and the cache misses that go with it; pieces of whole lines keep
+    // that small and still save the per-call overhead of converting line by line.
+    constexpr qsizetype pieceSize = 32 * 1024;
     const Converter &converter = converterFor(target);
-    QStringList converted =
-        convert(lines.join(QLatin1Char('\n')), converter).split(QLatin1Char('\n'));
-    if (converted.size() == lines.size())
-        return converted;
-    // A conversion that added or lost a line break would shift every line after it.
-    converted.clear();
+    QStringList converted;
     converted.reserve(lines.size());
-    for (const QString &line : lines)
-        converted.append(convert(line, converter));
+    qsizetype first = 0;
+    while (first < lines.size()) {
+        qsizetype end = first;
+        qsizetype size = 0;
+        while (end < lines.size() && (end == first || size + lines.at(end).size() < pieceSize))
+            size += lines.at(end++).size() + 1;
+        const QStringList piece = lines.mid(first, end - first);
+        const QStringList convertedPiece =
+            convert(piece.join(QLatin1Char('\n')), converter).split(QLatin1Char('\n'));
+        if (convertedPiece.size() == piece.size()) {
+            converted += convertedPiece;
+        } else {
+            // A conversion that added or lost a line break would shift every line after it.
+            for (const QString &line : piece)
+                converted.append(convert(line, converter));
+        }
+        first = end;
+    }
     return converted;
 }
 

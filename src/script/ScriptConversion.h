@@ -17,8 +17,8 @@ void setScriptDataDirectory(const QString &directory);
 QString prepareScriptConverter(ChineseScript target);
 
 // Converts each line. OpenCC works phrase by phrase and no phrase spans a line break, so the lines
-// go through it as one text, which saves its per-call overhead. Lines come back unchanged when the
-// converter cannot be used.
+// go through it several at a time, which saves its per-call overhead. Lines come back unchanged
+// when the converter cannot be used.
 QStringList convertLines(const QStringList &lines, ChineseScript target);
 
 } // namespace tunovo
