@@ -175,6 +175,9 @@ void TestTextDecoding::decodesLines_data()
         << TextEncoding::Gb18030;
     QTest::newRow("lone lead byte at the end")
         << QByteArray("\xC4\xE3\x81") << lines({ "你\xEF\xBF\xBD" }) << TextEncoding::Gb18030;
+    QTest::newRow("utf-8 cut short at the end")
+        << QByteArray("[00:01.00]A\xE4\xBD") << lines({ "[00:01.00]A\xEF\xBF\xBD" })
+        << TextEncoding::Utf8;
     QTest::newRow("empty") << QByteArray() << QStringList() << TextEncoding::Utf8;
 }
 

@@ -36,12 +36,22 @@ bool isUtf16(TextEncoding encoding)
     return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
 }
 
+// A sequence cut short by the end of the text still counts as UTF-8: a truncated download is better
+// shown with one U+FFFD than wholly as GB18030.
 bool isValidUtf8(QByteArrayView bytes)
 {
+    // In slices, so that a large file needs no second copy and a legacy one stops at its first
+    // Chinese character.
+    constexpr qsizetype sliceSize = 1024 * 1024;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    // decode() is lazy: the conversion runs only when its result becomes a QString.
-    const QString decoded = decoder.decode(bytes);
-    return !decoder.hasError();
+    for (qsizetype start = 0; start < bytes.size(); start += sliceSize) {
+        // decode() is lazy: the conversion runs only when its result becomes a QString.
+        const QString decoded =
+            decoder.decode(bytes.sliced(start, qMin(sliceSize, bytes.size() - start)));
+        if (decoder.hasError())
+            return false;
+    }
+    return true;
 }
 
 // uchardet guesses wildly on short input, so only its naming of Big5 is taken at its word.
@@ -73,8 +83,12 @@ QString decodeWhole(QByteArrayView bytes, TextEncoding encoding)
     QStringDecoder decoder(encodingName(encoding));
     QString text = decoder.decode(bytes);
     if (!isUtf16(encoding)) {
-        text += decoder.decode(QByteArrayView("\n", 1));
-        text.chop(1);
+        // The decoder may take the line end into the broken sequence, so only a line end that
+        // came out is taken off.
+        QString tail = decoder.decode(QByteArrayView("\n", 1));
+        if (tail.endsWith(QLatin1Char('\n')))
+            tail.chop(1);
+        text += tail;
     } else if (bytes.size() % 2 != 0) {
         text += QChar::ReplacementCharacter;
     }
