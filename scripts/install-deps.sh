@@ -11,7 +11,8 @@ packages=(
     fonts-arphic-uming fonts-dejavu-core
 )
 if [ "${1:-run}" = test ]; then
-    packages+=(xvfb xauth xdotool opencc desktop-file-utils dpkg-dev file libxml2-utils shared-mime-info)
+    packages+=(xvfb xauth xdotool libxcb1-dev opencc desktop-file-utils dpkg-dev file libxml2-utils
+        shared-mime-info)
 fi
 
 missing=()
