@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libgl-dev qt6-qpa-plugins
+    qt6-base-dev libgl-dev qt6-qpa-plugins qt6-translations-l10n
     libopencc-dev libopencc-data
     libuchardet-dev
     fonts-arphic-uming fonts-dejavu-core

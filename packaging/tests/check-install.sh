@@ -90,7 +90,7 @@ for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libopencc1.
         || fail "Depends lacks $package: $(field Depends)"
 done
 recommends=$(field Recommends | tr -d ' ' | tr ',' '\n')
-for package in fonts-arphic-uming; do
+for package in fonts-arphic-uming qt6-translations-l10n; do
     grep -qx "$package" <<<"$recommends" && pass "Recommends $package" \
         || fail "Recommends lacks $package: $(field Recommends)"
 done

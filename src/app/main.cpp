@@ -1,4 +1,5 @@
 #include "ui/Messages.h"
+#include "ui/Translations.h"
 #include "ui/Unit_Main.h"
 
 #include <QApplication>
@@ -32,8 +33,9 @@ int main(int argc, char *argv[])
     const QString title = tunovo::applicationTitle(QFile::decodeName(argv[0]));
 
     QApplication application(argc, argv);
+    tunovo::installQtTranslations(application);
     QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256})
+    for (const int size : { 16, 32, 48, 64, 128, 256 })
         icon.addFile(QStringLiteral(":/icons/%1x%1/tunovo.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 

@@ -6,6 +6,7 @@
 #include "text/FilePaths.h"
 #include "text/TextSaving.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -30,6 +31,14 @@ const QString allFilesFilter = QStringLiteral("所有文件 (*.*)");
 QByteArray localPathBytes(const QUrl &url)
 {
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+// The program's message boxes keep the English "OK" of the original whatever language Qt's own
+// texts are in.
+void keepEnglishOk(QMessageBox &box)
+{
+    if (QAbstractButton *ok = box.button(QMessageBox::Ok))
+        ok->setText(QStringLiteral("OK"));
 }
 
 QList<QByteArray> droppedPaths(const QMimeData *mimeData)
@@ -350,6 +359,7 @@ void TForm1::mnuAboutClick()
     QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), tunovo::aboutText(),
                     QMessageBox::Ok);
     box.setObjectName(QStringLiteral("aboutBox"));
+    keepEnglishOk(box);
     box.setWindowModality(Qt::ApplicationModal);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
@@ -361,5 +371,6 @@ void TForm1::showErrorMessage(const QString &message)
     QMessageBox box(QMessageBox::Critical, m_applicationTitle, tunovo::withFullStop(message),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("errorBox"));
+    keepEnglishOk(box);
     box.exec();
 }
