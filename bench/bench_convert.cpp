@@ -60,7 +60,7 @@ void measureConversionParts(QPlainTextEdit *memo)
 {
     QElapsedTimer timer;
     timer.start();
-    const QString error = tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional);
+    const QString error = tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error;
     report("conversion: OpenCC dictionaries loaded", bench::milliseconds(timer));
     if (!error.isEmpty())
         std::fprintf(stderr, "  converter error: %s\n", qPrintable(error));
@@ -161,7 +161,7 @@ int main(int argc, char *argv[])
     double conversion = 0;
     if (!loadOnly) {
         // The command would wait on an error box that nobody closes.
-        const QString error = tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional);
+        const QString error = tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error;
         if (!error.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;

@@ -91,14 +91,14 @@ double coreLoad(const Sample &sample)
     while (runs.size() < 3 || (spent < 500 && runs.size() < 1000)) {
         QElapsedTimer timer;
         timer.start();
-        tunovo::LyricsRead read = tunovo::readLyricsFile(sample.path);
+        tunovo::Result<QStringList> read = tunovo::readLyricsFile(sample.path);
         TRegExp regExp;
-        tunovo::removeTimeTags(read.lines, regExp);
+        tunovo::removeTimeTags(read.value, regExp);
         runs.push_back(bench::milliseconds(timer));
         spent += runs.back();
-        if (!read.error.isEmpty() || read.lines.size() != sample.lines)
+        if (!read.ok() || read.value.size() != sample.lines)
             qFatal("%s: read %lld lines, error \"%s\"", qPrintable(sample.name),
-                   static_cast<long long>(read.lines.size()), qPrintable(read.error));
+                   static_cast<long long>(read.value.size()), qPrintable(read.error));
     }
     return median(runs);
 }

@@ -289,7 +289,8 @@ void TestForm::startupState()
     QVERIFY(!memo->acceptDrops());
     QVERIFY(!memo->viewport()->acceptDrops());
 
-    QVERIFY(form.findChild<QFileDialog *>(QStringLiteral("dlgSave")));
+    // The save dialog is built on first use, not at start-up.
+    QVERIFY(!form.findChild<QFileDialog *>(QStringLiteral("dlgSave")));
 
     // The text area follows the window when it is resized.
     form.resize(500, 420);

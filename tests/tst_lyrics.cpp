@@ -9,10 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace { } // namespace
 
 class TestLyrics final : public QObject
 {
@@ -28,6 +27,10 @@ private slots:
     void reportsUnreadableFiles_data();
     void reportsUnreadableFiles();
     void refusesHugeFiles();
+    void limitsTheLines_data();
+    void limitsTheLines();
+    void refusesWhatIsNotARegularFile_data();
+    void refusesWhatIsNotARegularFile();
 };
 
 void TestLyrics::removesTimeTags_data()
@@ -142,12 +145,12 @@ void TestLyrics::readsFiles()
     QFETCH(QString, example);
     QFETCH(QStringList, expected);
 
-    tunovo::LyricsRead read =
+    tunovo::Result<QStringList> read =
         tunovo::readLyricsFile(QFile::encodeName(QStringLiteral(TUNOVO_EXAMPLES "/") + example));
-    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QVERIFY2(read.ok(), qPrintable(read.error));
     TRegExp regExp;
-    tunovo::removeTimeTags(read.lines, regExp);
-    QCOMPARE(read.lines, expected);
+    tunovo::removeTimeTags(read.value, regExp);
+    QCOMPARE(read.value, expected);
 }
 
 void TestLyrics::reportsUnreadableFiles_data()
@@ -173,14 +176,14 @@ void TestLyrics::reportsUnreadableFiles()
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
 
-    const tunovo::LyricsRead read = tunovo::readLyricsFile(path);
+    const tunovo::Result<QStringList> read = tunovo::readLyricsFile(path);
     QVERIFY(QDir::setCurrent(previous));
 
     // A relative path is shown completed with the current folder.
     const QString shown =
         path.isEmpty() ? QString() : dir.path() + u("/") + QString::fromUtf8(path);
     QCOMPARE(read.error, u("Cannot open file \"%1\". %2").arg(shown, reason));
-    QVERIFY(read.lines.isEmpty());
+    QVERIFY(read.value.isEmpty());
 }
 
 void TestLyrics::refusesHugeFiles()
@@ -194,14 +197,85 @@ void TestLyrics::refusesHugeFiles()
     QVERIFY(file.resize(tunovo::maxLyricsFileSize + 1));
     file.close();
 
-    const tunovo::LyricsRead read = tunovo::readLyricsFile(path);
-    QVERIFY(read.error.startsWith(
-        u("Cannot open file \"%1\". The file is too large").arg(QFile::decodeName(path))));
-    QVERIFY(read.lines.isEmpty());
+    const tunovo::Result<QStringList> read = tunovo::readLyricsFile(path);
+    QCOMPARE(read.error,
+             u("Cannot open file \"%1\". The file is too large for a lyrics file (the "
+               "limit is 8 MiB)")
+                 .arg(QFile::decodeName(path)));
+    QVERIFY(read.value.isEmpty());
 
-    // A device that never ends is cut off at the same limit instead of filling the memory.
-    const tunovo::LyricsRead endless = tunovo::readLyricsFile("/dev/zero");
-    QVERIFY(endless.error.contains(u("too large")));
+    // Exactly at the limit is still a lyrics file.
+    QVERIFY(file.resize(tunovo::maxLyricsFileSize));
+    QVERIFY(!tunovo::readLyricsFile(path).error.contains(u("too large")));
+}
+
+void TestLyrics::limitsTheLines_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<qsizetype>("lines");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("lf at the limit") << QByteArray("\n") << tunovo::maxLyricsLines << true;
+    QTest::newRow("lf over the limit") << QByteArray("\n") << tunovo::maxLyricsLines + 1 << false;
+    QTest::newRow("crlf over the limit")
+        << QByteArray("\r\n") << tunovo::maxLyricsLines + 1 << false;
+    // LF CR is two line ends.
+    QTest::newRow("text, lf, cr makes two lines")
+        << QByteArray("a\n\r") << tunovo::maxLyricsLines / 2 + 1 << false;
+}
+
+// A small file of nothing but line ends would take the text area gigabytes and many seconds.
+void TestLyrics::limitsTheLines()
+{
+    QFETCH(QByteArray, lineEnd);
+    QFETCH(qsizetype, lines);
+    QFETCH(bool, accepted);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.filePath(u("many.lrc")));
+    QVERIFY(writeBytes(path, lineEnd.repeated(lines)));
+
+    const tunovo::Result<QStringList> read = tunovo::readLyricsFile(path);
+    if (accepted) {
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(read.value.size(), lines);
+    } else {
+        QCOMPARE(read.error,
+                 u("Cannot open file \"%1\". The file has too many lines for a lyrics "
+                   "file (the limit is 100,000)")
+                     .arg(QFile::decodeName(path)));
+    }
+}
+
+void TestLyrics::refusesWhatIsNotARegularFile_data()
+{
+    QTest::addColumn<QByteArray>("path");
+
+    QTest::newRow("endless device") << QByteArray("/dev/zero");
+    QTest::newRow("fifo") << QByteArray("fifo");
+}
+
+// A FIFO whose writer never writes would block the window for as long as the writer lives.
+void TestLyrics::refusesWhatIsNotARegularFile()
+{
+    QFETCH(QByteArray, path);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray full = path;
+    if (!path.startsWith('/')) {
+        full = QFile::encodeName(dir.filePath(QString::fromUtf8(path)));
+        QCOMPARE(::mkfifo(full.constData(), 0600), 0);
+    }
+    // A writer that holds the FIFO open and never writes.
+    const int writer = path.startsWith('/') ? -1 : ::open(full.constData(), O_RDWR | O_NONBLOCK);
+
+    const tunovo::Result<QStringList> read = tunovo::readLyricsFile(full);
+    if (writer >= 0)
+        ::close(writer);
+    QCOMPARE(read.error,
+             u("Cannot open file \"%1\". It is not a regular file").arg(QString::fromUtf8(full)));
 }
 
 QTEST_GUILESS_MAIN(TestLyrics)

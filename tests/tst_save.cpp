@@ -574,7 +574,7 @@ void TestSave::failedWriteKeepsOldFile()
 
     QVERIFY2(steps.unexpected().isEmpty(), qPrintable(steps.unexpected().join(u("; "))));
     QCOMPARE(steps.pending(), 0);
-    QCOMPARE(error, u("Stream write error."));
+    QCOMPARE(error, u("Cannot write file \"%1\". File too large.").arg(target));
     QCOMPARE(readBytes(target), oldBytes);
     // The half-written temporary file is gone as well.
     QCOMPARE(entries(dir.path()), (QStringList { u("big.lrc"), u("old.txt") }));

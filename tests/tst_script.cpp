@@ -153,7 +153,7 @@ void TestScript::reportsMissingData()
     QVERIFY(empty.isValid());
     tunovo::setScriptDataDirectory(empty.path());
 
-    const QString error = tunovo::prepareScriptConverter(ChineseScript::Simplified);
+    const QString error = tunovo::prepareScriptConverter(ChineseScript::Simplified).error;
     QVERIFY(error.contains(u("OpenCC")));
     QVERIFY(error.contains(empty.path()));
     // Lines come back untouched rather than emptied.
@@ -165,7 +165,7 @@ void TestScript::reportsMissingData()
     broken.write("{ not json");
     broken.close();
     QVERIFY(
-        tunovo::prepareScriptConverter(ChineseScript::Traditional).contains(u("cannot be read")));
+        tunovo::prepareScriptConverter(ChineseScript::Traditional).error.contains(u("cannot be read")));
 }
 
 QTEST_GUILESS_MAIN(TestScript)

@@ -42,6 +42,18 @@ QByteArray utf16be(const char *utf8)
     return bytes;
 }
 
+QByteArray utf32(const char *utf8, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\0\0\xFE\xFF", 4) : QByteArray("\xFF\xFE\0\0", 4);
+    for (const char32_t codePoint : QString::fromUtf8(utf8).toUcs4()) {
+        for (int byte = 0; byte < 4; ++byte) {
+            const int shift = bigEndian ? 8 * (3 - byte) : 8 * byte;
+            bytes.append(char((codePoint >> shift) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
 QStringList lines(std::initializer_list<const char *> utf8Lines)
 {
     QStringList result;
@@ -68,6 +80,8 @@ private slots:
     void detectsEncoding();
     void decodesLines_data();
     void decodesLines();
+    void refusesTextAfterAZero_data();
+    void refusesTextAfterAZero();
     void decodesFileNames_data();
     void decodesFileNames();
 };
@@ -99,7 +113,9 @@ void TestTextDecoding::splitsLines()
     });
     QCOMPARE(fromBytes, expected);
     // The decoder splits after decoding, so the same rule must hold for UTF-16 code units.
-    QCOMPARE(tunovo::decodeLines(bytes).lines, expected);
+    const tunovo::Result<tunovo::DecodedLines> decoded = tunovo::decodeLines(bytes);
+    QVERIFY(decoded.ok());
+    QCOMPARE(decoded.value.lines, expected);
 }
 
 void TestTextDecoding::detectsEncoding_data()
@@ -159,13 +175,41 @@ void TestTextDecoding::decodesLines_data()
                               << TextEncoding::Utf16BE;
     QTest::newRow("utf-16 cut in half")
         << utf16le("甲").append('x') << lines({ "甲\xEF\xBF\xBD" }) << TextEncoding::Utf16LE;
-    QTest::newRow("nul ends 8-bit text")
-        << QByteArray("a\nb\0c\nd", 7) << lines({ "a", "b" }) << TextEncoding::Utf8;
-    QTest::newRow("nul first") << QByteArray("\0abc", 4) << QStringList() << TextEncoding::Utf8;
-    QTest::newRow("nul after a mark") << QByteArray("\xEF\xBB\xBF"
-                                                    "a\0b",
-                                                    6)
-                                      << lines({ "a" }) << TextEncoding::Utf8;
+    QTest::newRow("zero padding at the end ignored")
+        << QByteArray("a\nb\0\0\0", 6) << lines({ "a", "b" }) << TextEncoding::Utf8;
+    QTest::newRow("only zero bytes") << QByteArray(5, '\0') << QStringList() << TextEncoding::Utf8;
+    QTest::newRow("gbk padded with zeros") << gbk("床前明月光\n").append(QByteArray(3, '\0'))
+                                           << lines({ "床前明月光" }) << TextEncoding::Gb18030;
+    QTest::newRow("utf-16le, zero padding")
+        << utf16le("甲\n").append(QByteArray(4, '\0')) << lines({ "甲" }) << TextEncoding::Utf16LE;
+    // Without a mark: zero bytes in the high-byte places of the ASCII characters and line ends.
+    QTest::newRow("utf-16le without a mark")
+        << utf16le("[00:01.00]床前明月光\r\n[00:02.00]疑是地上霜\r\n").sliced(2)
+        << lines({ "[00:01.00]床前明月光", "[00:02.00]疑是地上霜" }) << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16be without a mark")
+        << utf16be("[00:01]一二三\n[00:02]丁七万\n").sliced(2)
+        << lines({ "[00:01]一二三", "[00:02]丁七万" }) << TextEncoding::Utf16BE;
+    QTest::newRow("utf-16le, chinese only but for the line ends")
+        << utf16le("床前明月光疑是地上霜\n举头望明月低头思故乡\n").sliced(2)
+        << lines({ "床前明月光疑是地上霜", "举头望明月低头思故乡" }) << TextEncoding::Utf16LE;
+    QTest::newRow("utf-32le mark") << utf32("[00:01]甲\r\n𠀀\n", false)
+                                   << lines({ "[00:01]甲", "𠀀" }) << TextEncoding::Utf32LE;
+    QTest::newRow("utf-32be mark")
+        << utf32("乙\n", true) << lines({ "乙" }) << TextEncoding::Utf32BE;
+    // A surrogate without its pair would keep the line's tags from being found and could never be
+    // saved.
+    QTest::newRow("utf-16 lone high surrogate")
+        << QByteArray("\xFF\xFE[\x00"
+                      "0\x00"
+                      "0\x00:\x00"
+                      "0\x00"
+                      "1\x00]\x00\x4D\x52\x00\xD8"
+                      "\x0E\x54\r\x00\n\x00",
+                      26)
+        << lines({ "[00:01]前\xEF\xBF\xBD后" }) << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16 lone low surrogate at the end")
+        << QByteArray("\xFE\xFF\x4E\x00\xDC\x00", 6) << lines({ "一\xEF\xBF\xBD" })
+        << TextEncoding::Utf16BE;
     // Undecodable bytes become U+FFFD and must not swallow the line end after them.
     QTest::newRow("lone lead byte before lf")
         << QByteArray("\xC4\xE3\x81\nab\n") << lines({ "你\xEF\xBF\xBD", "ab" })
@@ -187,9 +231,33 @@ void TestTextDecoding::decodesLines()
     QFETCH(QStringList, expected);
     QFETCH(TextEncoding, encoding);
 
-    const tunovo::DecodedText decoded = tunovo::decodeLines(bytes);
-    QCOMPARE(decoded.lines, expected);
-    QCOMPARE(decoded.encoding, encoding);
+    const tunovo::Result<tunovo::DecodedLines> decoded = tunovo::decodeLines(bytes);
+    QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+    QCOMPARE(decoded.value.lines, expected);
+    QCOMPARE(decoded.value.encoding, encoding);
+}
+
+void TestTextDecoding::refusesTextAfterAZero_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("zero inside 8-bit text") << QByteArray("a\nb\0c\nd", 7);
+    QTest::newRow("zero first") << QByteArray("\0abc", 4);
+    QTest::newRow("zero after a mark") << QByteArray("\xEF\xBB\xBF"
+                                                     "a\0b",
+                                                     6);
+    QTest::newRow("binary") << QByteArray("\x7F"
+                                          "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
+                                          20);
+    QTest::newRow("utf-16 zero character inside")
+        << utf16le("a").append(QByteArray(2, '\0')).append(utf16le("b").sliced(2));
+}
+
+// Showing only what stands before the zero would be a silent fragment of the file.
+void TestTextDecoding::refusesTextAfterAZero()
+{
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(tunovo::decodeLines(bytes).error, QStringLiteral("It is not a text file"));
 }
 
 void TestTextDecoding::decodesFileNames_data()
@@ -201,13 +269,20 @@ void TestTextDecoding::decodesFileNames_data()
     QTest::newRow("utf-8") << QByteArray("歌词") << QString::fromUtf8("歌词");
     QTest::newRow("gbk") << gbk("歌词") << QString::fromUtf8("歌词");
     QTest::newRow("empty") << QByteArray() << QString();
+    // A name is never UTF-16, whatever its first bytes look like.
+    QTest::newRow("utf-16 mark bytes")
+        << QByteArray("\xFF\xFE song") << QString::fromUtf8("\xEF\xBF\xBD\xEF\xBF\xBD song");
+    QTest::newRow("utf-8 mark bytes") << QByteArray("\xEF\xBB\xBF"
+                                                    "ab")
+                                      << QString::fromUtf8("\xEF\xBB\xBF"
+                                                           "ab");
 }
 
 void TestTextDecoding::decodesFileNames()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
-    QCOMPARE(tunovo::decodeText(bytes), expected);
+    QCOMPARE(tunovo::decodeFileName(bytes), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTextDecoding)

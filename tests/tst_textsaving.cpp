@@ -58,7 +58,7 @@ void TestTextSaving::writesBytes()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u("out.txt"));
-    QCOMPARE(tunovo::saveTextFile(path, text, encoding), QString());
+    QCOMPARE(tunovo::saveTextFile(QFile::encodeName(path), text, { encoding }).error, QString());
     QCOMPARE(readAll(path), expected);
 }
 
@@ -89,10 +89,10 @@ void TestTextSaving::refusesCharactersTheEncodingCannotHold()
     existing.write("kept");
     existing.close();
 
-    const QString error = tunovo::saveTextFile(path, text, encoding);
+    const QString error = tunovo::saveTextFile(QFile::encodeName(path), text, { encoding }).error;
     QCOMPARE(error,
              u("Cannot save file \"%1\". The character %2 cannot be written in the "
-               "system's encoding %3")
+               "encoding %3")
                  .arg(path, character, QString::fromLatin1(encoding)));
     // Nothing becomes "?" behind the user's back: the old file stays as it was.
     QCOMPARE(readAll(path), QByteArray("kept"));

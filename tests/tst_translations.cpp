@@ -33,10 +33,11 @@ void TestTranslations::initTestCase()
 void TestTranslations::saveDialogSpeaksTheUsersLanguage()
 {
     TForm1 form(QStringLiteral("tunovo"), QByteArray());
-    auto *dialog = form.findChild<QFileDialog *>(QStringLiteral("dlgSave"));
-    QVERIFY(dialog);
     QString acceptText;
-    QTimer::singleShot(0, dialog, [&] {
+    QTimer::singleShot(0, &form, [&] {
+        auto *dialog = form.findChild<QFileDialog *>(QStringLiteral("dlgSave"));
+        if (!dialog)
+            return;
         if (auto *buttons = dialog->findChild<QDialogButtonBox *>())
             if (QAbstractButton *save = buttons->button(QDialogButtonBox::Save))
                 acceptText = save->text();

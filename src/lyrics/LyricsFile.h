@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/TextDecoding.h"
+#include "text/Result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,24 +10,22 @@ class TRegExp;
 
 namespace tunovo {
 
-// Lyrics files are a few kilobytes; anything this large is not one and would only freeze the
-// window while it is laid out.
-constexpr qint64 maxLyricsFileSize = 32 * 1024 * 1024;
+// Lyrics files are a few kilobytes. The limits keep every accepted file quick to show (the text
+// area pays for each line in time and memory far more than for its bytes) while leaving room for
+// the largest real files, whole albums with translations, many times over.
+constexpr qint64 maxLyricsFileSize = 8 * 1024 * 1024;
+constexpr qsizetype maxLyricsLines = 100'000;
 
 // [mm:ss] and [mm:ss.xx]; the "." of the second is the wildcard, so any character may stand there.
 inline const QString shortTimeTagPattern = QStringLiteral(R"(\[[0-9][0-9]:[0-9][0-9]])");
 inline const QString longTimeTagPattern = QStringLiteral(R"(\[[0-9][0-9]:[0-9][0-9].[0-9][0-9]])");
 
-struct LyricsRead
-{
-    QStringList lines;
-    TextEncoding encoding = TextEncoding::Utf8;
-    QString error; // empty when the file was read
-};
+// Reads the file whole and decodes its lines, within the limits above. Errors read "Cannot open
+// file "<full path>". <reason>".
+Result<QStringList> readLyricsFile(const QByteArray &path);
 
-// Reads the file whole and decodes its lines. The error reads "Cannot open file "<full path>".
-// <system's reason>".
-LyricsRead readLyricsFile(const QByteArray &path);
+// The same, with the file's encoding named instead of detected (a name QStringDecoder knows).
+Result<QStringList> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName);
 
 // Removes every [mm:ss] tag, then every [mm:ss.xx] tag, each where it stands. regExp is set up as
 // the window's component is (Global, Pattern, IgnoreCase) and keeps those settings.

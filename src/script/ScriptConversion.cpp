@@ -7,6 +7,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace tunovo {
@@ -49,11 +50,14 @@ Converter load(const QString &configPath)
     return converter;
 }
 
-// Built on first use and kept, one for each configuration file; the window's thread is the only
-// user.
+// Built on first use and kept, one for each configuration file. Entries are never removed, so a
+// reference stays valid after the lock is released, and OpenCC's Convert() is const and keeps its
+// state per call, so one converter serves every thread.
 const Converter &converterFor(ChineseScript target)
 {
+    static std::mutex mutex;
     static std::map<QString, Converter> converters;
+    const std::lock_guard<std::mutex> lock(mutex);
     const QString configPath =
         dataDirectory() + QLatin1Char('/') + QLatin1String(configName(target));
     auto found = converters.find(configPath);
@@ -66,6 +70,13 @@ QString convert(const QString &text, const Converter &converter)
 {
     if (!converter.openCC || text.isEmpty())
         return text;
+    // OpenCC stops at a zero character, so the text on either side goes through on its own.
+    if (text.contains(QChar(0))) {
+        QStringList pieces = text.split(QChar(0));
+        for (QString &piece : pieces)
+            piece = convert(piece, converter);
+        return pieces.join(QChar(0));
+    }
     const QByteArray utf8 = text.toUtf8();
     try {
         return QString::fromStdString(
@@ -87,9 +98,9 @@ void setScriptDataDirectory(const QString &directory)
     dataDirectory() = directory;
 }
 
-QString prepareScriptConverter(ChineseScript target)
+Result<void> prepareScriptConverter(ChineseScript target)
 {
-    return converterFor(target).error;
+    return { converterFor(target).error };
 }
 
 QStringList convertLines(const QStringList &lines, ChineseScript target)

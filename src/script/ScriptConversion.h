@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/Result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +15,8 @@ QString scriptDataDirectory();
 void setScriptDataDirectory(const QString &directory);
 
 // Builds the converter to `target` on first use, which loads OpenCC's dictionaries (tens of
-// milliseconds), and keeps it. Returns an empty string when it can be used, else why not.
-QString prepareScriptConverter(ChineseScript target);
+// milliseconds), and keeps it. Fails with the reason when it cannot be used.
+Result<void> prepareScriptConverter(ChineseScript target);
 
 // Converts each line. OpenCC works phrase by phrase and no phrase spans a line break, so the lines
 // go through it several at a time, which saves its per-call overhead. Lines come back unchanged

@@ -17,4 +17,9 @@ QString displayPath(const QByteArray &path);
 // ("/music/song.lrc" gives "/music/song"); empty when no file was given.
 QString proposedSaveName(const QByteArray &path);
 
+// The system's bytes for a path as displayPath() shows it. Each folder is found as it is spelt in
+// UTF-8 or, failing that, as the entry whose name displays so (a GBK-named folder). The last
+// component is matched the same way when such an entry exists, else spelt in UTF-8.
+QByteArray pathForDisplayed(const QString &displayed);
+
 } // namespace tunovo

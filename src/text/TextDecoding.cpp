@@ -8,50 +8,100 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace tunovo {
 
 namespace {
 
-constexpr char utf8Mark[] = "\xEF\xBB\xBF";
-constexpr char utf16LEMark[] = "\xFF\xFE";
-constexpr char utf16BEMark[] = "\xFE\xFF";
-
-bool startsWith(QByteArrayView bytes, const char *mark)
+struct Mark
 {
-    return bytes.startsWith(QByteArrayView(mark, qsizetype(std::strlen(mark))));
+    QByteArrayView bytes;
+    TextEncoding encoding;
+};
+
+// UTF-32LE's mark begins with UTF-16LE's, so it is looked for first.
+const Mark marks[] = {
+    { QByteArrayView("\xFF\xFE\x00\x00", 4), TextEncoding::Utf32LE },
+    { QByteArrayView("\x00\x00\xFE\xFF", 4), TextEncoding::Utf32BE },
+    { QByteArrayView("\xEF\xBB\xBF", 3), TextEncoding::Utf8 },
+    { QByteArrayView("\xFF\xFE", 2), TextEncoding::Utf16LE },
+    { QByteArrayView("\xFE\xFF", 2), TextEncoding::Utf16BE },
+};
+
+const Mark *markOf(QByteArrayView bytes)
+{
+    for (const Mark &mark : marks) {
+        if (bytes.startsWith(mark.bytes))
+            return &mark;
+    }
+    return nullptr;
 }
 
-qsizetype markLength(QByteArrayView bytes)
+qsizetype unitSize(TextEncoding encoding)
 {
-    if (startsWith(bytes, utf8Mark))
-        return 3;
-    if (startsWith(bytes, utf16LEMark) || startsWith(bytes, utf16BEMark))
+    switch (encoding) {
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
         return 2;
-    return 0;
+    case TextEncoding::Utf32LE:
+    case TextEncoding::Utf32BE:
+        return 4;
+    default:
+        return 1;
+    }
 }
 
-bool isUtf16(TextEncoding encoding)
+// Text without a mark is taken for UTF-16 only when zero bytes, which 8-bit text never holds,
+// stand in the high-byte places of many code units (every ASCII character and line end) and
+// hardly ever in the others (CJK characters such as U+4E00).
+std::optional<TextEncoding> plainUtf16(QByteArrayView bytes)
 {
-    return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+    const qsizetype units = bytes.size() / 2;
+    qsizetype evenZeros = 0;
+    qsizetype oddZeros = 0;
+    for (qsizetype unit = 0; unit < units; ++unit) {
+        const bool evenZero = bytes[2 * unit] == 0;
+        const bool oddZero = bytes[2 * unit + 1] == 0;
+        if (evenZero && oddZero)
+            return std::nullopt; // U+0000 is not text
+        evenZeros += evenZero;
+        oddZeros += oddZero;
+    }
+    const auto plainly = [units](qsizetype high, qsizetype low) {
+        return high >= 2 && high * 64 >= units && low * 8 <= high;
+    };
+    if (plainly(oddZeros, evenZeros))
+        return TextEncoding::Utf16LE;
+    if (plainly(evenZeros, oddZeros))
+        return TextEncoding::Utf16BE;
+    return std::nullopt;
 }
 
-// A sequence cut short by the end of the text still counts as UTF-8: a truncated download is better
-// shown with one U+FFFD than wholly as GB18030.
-bool isValidUtf8(QByteArrayView bytes)
+// UTF-8 whose last sequence is cut short by the end of the text still counts: a truncated
+// download is better shown with one U+FFFD than wholly as GB18030. What the check decodes is kept,
+// so a UTF-8 file is decoded once; a legacy file stops at the first slice with an error.
+std::optional<QString> decodeIfUtf8(QByteArrayView bytes)
 {
-    // In slices, so that a large file needs no second copy and a legacy one stops at its first
-    // Chinese character.
     constexpr qsizetype sliceSize = 1024 * 1024;
     QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *end = text.data();
     for (qsizetype start = 0; start < bytes.size(); start += sliceSize) {
-        // decode() is lazy: the conversion runs only when its result becomes a QString.
-        const QString decoded =
-            decoder.decode(bytes.sliced(start, qMin(sliceSize, bytes.size() - start)));
+        end =
+            decoder.appendToBuffer(end, bytes.sliced(start, qMin(sliceSize, bytes.size() - start)));
         if (decoder.hasError())
-            return false;
+            return std::nullopt;
     }
-    return true;
+    text.truncate(end - text.constData());
+    if (decoder.isValid() && !bytes.isEmpty()) {
+        // Flushes a sequence cut short at the end into U+FFFD; the line end only pushes it out.
+        QString tail = decoder.decode(QByteArrayView("\n", 1));
+        if (tail.endsWith(QLatin1Char('\n')))
+            tail.chop(1);
+        text += tail;
+    }
+    return text;
 }
 
 // uchardet guesses wildly on short input, so only its naming of Big5 is taken at its word.
@@ -68,31 +118,69 @@ bool detectorSaysBig5(QByteArrayView bytes)
     return charset && qstricmp(charset, "BIG5") == 0;
 }
 
-QByteArrayView upToFirstNul(QByteArrayView bytes)
+TextEncoding legacyEncoding(QByteArrayView bytes)
 {
-    if (bytes.isEmpty())
-        return bytes;
-    const auto nul = static_cast<const char *>(std::memchr(bytes.data(), 0, size_t(bytes.size())));
-    return nul ? bytes.first(nul - bytes.data()) : bytes;
+    return detectorSaysBig5(bytes) ? TextEncoding::Big5 : TextEncoding::Gb18030;
 }
 
-// Decodes in one call. A line end is appended and taken off again so that a multi-byte sequence
-// cut short by the end of the text still comes out as U+FFFD instead of vanishing.
-QString decodeWhole(QByteArrayView bytes, TextEncoding encoding)
+// Decodes in one call. A multi-byte sequence cut short by the end of the text comes out as U+FFFD
+// instead of vanishing.
+QString decodeWhole(QByteArrayView bytes, QStringDecoder decoder, qsizetype unit)
 {
-    QStringDecoder decoder(encodingName(encoding));
     QString text = decoder.decode(bytes);
-    if (!isUtf16(encoding)) {
-        // The decoder may take the line end into the broken sequence, so only a line end that
-        // came out is taken off.
+    if (unit == 1) {
+        // A line end is appended to flush the decoder; it may be taken into the broken sequence,
+        // so only a line end that came out is taken off.
         QString tail = decoder.decode(QByteArrayView("\n", 1));
         if (tail.endsWith(QLatin1Char('\n')))
             tail.chop(1);
         text += tail;
-    } else if (bytes.size() % 2 != 0) {
+    } else if (bytes.size() % unit != 0) {
         text += QChar::ReplacementCharacter;
     }
     return text;
+}
+
+// A surrogate without its pair is not a character: the tag passes would not match its line and
+// no encoding could save it.
+void replaceLoneSurrogates(QString &text)
+{
+    const qsizetype size = text.size();
+    QChar *units = nullptr;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar unit = text.at(i);
+        if (!unit.isSurrogate())
+            continue;
+        if (unit.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (!units)
+            units = text.data();
+        units[i] = QChar::ReplacementCharacter;
+    }
+}
+
+// Zero characters at the end are padding and go; text after one means this is not a text file.
+Result<QString> withoutTrailingZeros(QString text)
+{
+    const qsizetype zero = text.indexOf(QChar(0));
+    if (zero < 0)
+        return { std::move(text), {} };
+    for (qsizetype i = zero; i < text.size(); ++i) {
+        if (text.at(i) != QChar(0))
+            return Result<QString>::failure(QStringLiteral("It is not a text file"));
+    }
+    text.truncate(zero);
+    return { std::move(text), {} };
+}
+
+Result<QString> decodeBody(QByteArrayView body, TextEncoding encoding)
+{
+    QString text = decodeWhole(body, QStringDecoder(encodingName(encoding)), unitSize(encoding));
+    if (unitSize(encoding) > 1)
+        replaceLoneSurrogates(text);
+    return withoutTrailingZeros(std::move(text));
 }
 
 } // namespace
@@ -106,6 +194,10 @@ const char *encodingName(TextEncoding encoding)
         return "UTF-16LE";
     case TextEncoding::Utf16BE:
         return "UTF-16BE";
+    case TextEncoding::Utf32LE:
+        return "UTF-32LE";
+    case TextEncoding::Utf32BE:
+        return "UTF-32BE";
     case TextEncoding::Gb18030:
         return "GB18030";
     case TextEncoding::Big5:
@@ -116,51 +208,92 @@ const char *encodingName(TextEncoding encoding)
 
 TextEncoding detectEncoding(QByteArrayView bytes)
 {
-    if (startsWith(bytes, utf8Mark))
+    if (const Mark *mark = markOf(bytes))
+        return mark->encoding;
+    if (const std::optional<TextEncoding> utf16 = plainUtf16(bytes))
+        return *utf16;
+    if (decodeIfUtf8(bytes))
         return TextEncoding::Utf8;
-    if (startsWith(bytes, utf16LEMark))
-        return TextEncoding::Utf16LE;
-    if (startsWith(bytes, utf16BEMark))
-        return TextEncoding::Utf16BE;
-    if (isValidUtf8(bytes))
-        return TextEncoding::Utf8;
-    return detectorSaysBig5(bytes) ? TextEncoding::Big5 : TextEncoding::Gb18030;
+    return legacyEncoding(bytes);
 }
 
-DecodedText decodeLines(QByteArrayView bytes)
+Result<DecodedText> decodeText(QByteArrayView bytes)
 {
-    DecodedText result;
-    const qsizetype mark = markLength(bytes);
-    QByteArrayView body = bytes.sliced(mark);
-    if (mark > 0) {
-        result.encoding = detectEncoding(bytes);
-        // The NUL rule is for 8-bit text: a UTF-16 file is full of zero bytes.
-        if (!isUtf16(result.encoding))
-            body = upToFirstNul(body);
-    } else {
-        body = upToFirstNul(body);
-        result.encoding = detectEncoding(body);
-    }
+    const auto decoded = [](TextEncoding encoding, Result<QString> text) {
+        return Result<DecodedText> { { encoding, std::move(text.value) }, std::move(text.error) };
+    };
+    if (const Mark *mark = markOf(bytes))
+        return decoded(mark->encoding,
+                       decodeBody(bytes.sliced(mark->bytes.size()), mark->encoding));
+    if (const std::optional<TextEncoding> utf16 = plainUtf16(bytes))
+        return decoded(*utf16, decodeBody(bytes, *utf16));
+    if (std::optional<QString> utf8 = decodeIfUtf8(bytes))
+        return decoded(TextEncoding::Utf8, withoutTrailingZeros(std::move(*utf8)));
+    // The detector must not see the padding.
+    const qsizetype zero = bytes.indexOf('\0');
+    const TextEncoding legacy = legacyEncoding(zero < 0 ? bytes : bytes.first(zero));
+    return decoded(legacy, decodeBody(bytes, legacy));
+}
 
-    QString text = decodeWhole(body, result.encoding);
-    if (isUtf16(result.encoding)) {
-        const qsizetype nul = text.indexOf(QChar(0));
-        if (nul >= 0)
-            text.truncate(nul);
+Result<QString> decodeTextAs(QByteArrayView bytes, const QByteArray &encodingName)
+{
+    // Qt's own decoders drop their encoding's mark; the others never have one.
+    QStringDecoder decoder(encodingName.constData());
+    Q_ASSERT(decoder.isValid());
+    qsizetype unit = 1;
+    switch (QStringConverter::encodingForName(encodingName.constData())
+                .value_or(QStringConverter::Utf8)) {
+    case QStringConverter::Utf16:
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE:
+        unit = 2;
+        break;
+    case QStringConverter::Utf32:
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE:
+        unit = 4;
+        break;
+    default:
+        break;
     }
-    // Legacy Chinese encodings never use CR or LF inside a character, so splitting the decoded text
-    // gives the same lines as splitting the bytes first.
+    QString text = decodeWhole(bytes, std::move(decoder), unit);
+    replaceLoneSurrogates(text);
+    return withoutTrailingZeros(std::move(text));
+}
+
+QStringList splitTextLines(const QString &text)
+{
+    QStringList lines;
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    // No encoding read here uses CR or LF inside a character, so splitting the decoded text gives
+    // the same lines as splitting the bytes first.
     splitLines(units, text.size(), [&](qsizetype start, qsizetype length) {
-        result.lines.append(text.sliced(start, length));
+        lines.append(text.sliced(start, length));
     });
-    return result;
+    return lines;
 }
 
-QString decodeText(QByteArrayView bytes)
+qsizetype countTextLines(const QString &text)
 {
-    const TextEncoding encoding = detectEncoding(bytes);
-    return decodeWhole(bytes.sliced(markLength(bytes)), encoding);
+    qsizetype count = 0;
+    splitLines(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
+               [&count](qsizetype, qsizetype) { ++count; });
+    return count;
+}
+
+Result<DecodedLines> decodeLines(QByteArrayView bytes)
+{
+    Result<DecodedText> decoded = decodeText(bytes);
+    return { { decoded.value.encoding, splitTextLines(decoded.value.text) },
+             std::move(decoded.error) };
+}
+
+QString decodeFileName(QByteArrayView bytes)
+{
+    if (std::optional<QString> utf8 = decodeIfUtf8(bytes))
+        return *utf8;
+    const TextEncoding legacy = legacyEncoding(bytes);
+    return decodeWhole(bytes, QStringDecoder(encodingName(legacy)), 1);
 }
 
 } // namespace tunovo

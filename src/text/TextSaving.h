@@ -1,17 +1,37 @@
 #pragma once
 
+#include "Result.h"
+#include "SystemText.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace tunovo {
 
-// The character set of the user's locale, which saved files are written in; the C/POSIX locale
-// counts as UTF-8. Needs setlocale(LC_ALL, "") to have run, as QCoreApplication does.
-QByteArray systemEncodingName();
+enum class LineEnd { CrLf, Lf };
 
-// Writes text to path as a saved text file: lines separated by CR LF, no byte-order mark, nothing
-// added. The file is replaced only once all of it is written, so a failure leaves an existing file
-// as it was. Returns an empty string on success, else the message for the user.
-QString saveTextFile(const QString &path, const QString &text, const QByteArray &encodingName);
+// How a text becomes a file's bytes. The default is what Save As writes: the system's encoding,
+// CR LF between lines, no byte-order mark.
+struct TextFormat
+{
+    QByteArray encodingName = systemEncodingName();
+    LineEnd lineEnd = LineEnd::CrLf;
+    bool byteOrderMark = false;
+};
+
+// The text ("\n" between lines) as bytes. A character the encoding cannot hold is an error naming
+// it; it never becomes "?". The error reads "Cannot save file "<shownPath>". <reason>".
+Result<QByteArray> encodeText(const QString &text, const TextFormat &format,
+                              const QString &shownPath);
+
+// Replaces the file at path by bytes, or creates it, only once every byte is written, flushed and
+// synced: the bytes go to a temporary file beside it first, which then takes its place. A failure
+// leaves an existing file as it was. A symbolic link is followed and stays a link. Anything but a
+// regular file (a device, a FIFO, a folder) is refused.
+Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes);
+
+// encodeText() and writeFileAtomically() in one: Save As.
+Result<void> saveTextFile(const QByteArray &path, const QString &text,
+                          const TextFormat &format = {});
 
 } // namespace tunovo

@@ -2,12 +2,14 @@
 
 #include "Messages.h"
 #include "lyrics/LyricsFile.h"
+#include "lyrics/LyricsText.h"
 #include "script/ScriptConversion.h"
 #include "text/FilePaths.h"
 #include "text/TextSaving.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -20,6 +22,8 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <new>
 
 namespace {
 
@@ -53,6 +57,11 @@ QList<QByteArray> droppedPaths(const QMimeData *mimeData)
     return paths;
 }
 
+QString outOfMemory()
+{
+    return QStringLiteral("There is not enough memory for this text");
+}
+
 } // namespace
 
 TForm1::TForm1(const QString &applicationTitle, const QByteArray &firstArgument, QWidget *parent)
@@ -69,7 +78,6 @@ TForm1::TForm1(const QString &applicationTitle, const QByteArray &firstArgument,
 
     buildMemo();
     buildMenu();
-    buildSaveDialog();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -109,11 +117,25 @@ void TForm1::buildMemo()
     Memo1->viewport()->setAcceptDrops(false);
     setAcceptDrops(true);
 
-    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+    // The text area's own menu never shows; ours opens at the pointer, or at the text's top-left
+    // corner when the keyboard asks for it.
+    Memo1->installEventFilter(this);
+    Memo1->viewport()->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu &&
+        (watched == Memo1 || watched == Memo1->viewport())) {
+        const auto *request = static_cast<QContextMenuEvent *>(event);
+        const QPoint where = request->reason() == QContextMenuEvent::Keyboard
+            ? Memo1->viewport()->mapToGlobal(QPoint(0, 0))
+            : request->globalPos();
         Memo1->setFocus(Qt::PopupFocusReason);
-        PopMnu->exec(Memo1->viewport()->mapToGlobal(position));
-    });
+        PopMnu->exec(where);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QAction *TForm1::addMenuItem(QMenu *menu, const char *objectName, const QString &caption)
@@ -169,8 +191,11 @@ void TForm1::buildMenu()
     connect(mnuAbout, &QAction::triggered, this, &TForm1::mnuAboutClick);
 }
 
+// Built on first use: it is a third of what starting the window would otherwise cost.
 void TForm1::buildSaveDialog()
 {
+    if (dlgSave)
+        return;
     dlgSave = new QFileDialog(this);
     dlgSave->setObjectName(QStringLiteral("dlgSave"));
     dlgSave->setOption(QFileDialog::DontUseNativeDialog);
@@ -231,13 +256,19 @@ void TForm1::WMDropFiles(const QList<QByteArray> &paths)
 
 bool TForm1::LoadLyrics()
 {
-    tunovo::LyricsRead read = tunovo::readLyricsFile(FileName);
-    if (!read.error.isEmpty()) {
-        showErrorMessage(read.error);
+    try {
+        tunovo::Result<QStringList> read = tunovo::readLyricsFile(FileName);
+        if (!read.ok()) {
+            showErrorMessage(read.error);
+            return false;
+        }
+        tunovo::removeTimeTags(read.value, RegExp1);
+        replaceText(read.value);
+    } catch (const std::bad_alloc &) {
+        showErrorMessage(outOfMemory());
         return false;
     }
-    tunovo::removeTimeTags(read.lines, RegExp1);
-    replaceText(read.lines);
+    m_shownFileName = FileName;
     return true;
 }
 
@@ -250,42 +281,26 @@ QString TForm1::memoText() const
     return text;
 }
 
-// A text that ends with a line break has no empty line after it, and an empty text has no lines.
-QStringList TForm1::memoLines() const
-{
-    QString text = memoText();
-    if (text.isEmpty())
-        return {};
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text.split(QLatin1Char('\n'));
-}
-
 // Every line followed by a line break, the caret at the end, nothing to undo.
 void TForm1::replaceText(const QStringList &lines)
 {
-    QString text;
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size() + 1;
-    text.reserve(size);
-    for (const QString &line : lines) {
-        text += line;
-        text += QLatin1Char('\n');
-    }
-    Memo1->setPlainText(text);
+    Memo1->setPlainText(tunovo::textFromLines(lines));
     Memo1->moveCursor(QTextCursor::End);
     Memo1->ensureCursorVisible();
 }
 
 void TForm1::convertText(tunovo::ChineseScript target)
 {
-    const QString error = tunovo::prepareScriptConverter(target);
-    if (!error.isEmpty()) {
-        showErrorMessage(error);
+    const tunovo::Result<void> prepared = tunovo::prepareScriptConverter(target);
+    if (!prepared.ok()) {
+        showErrorMessage(prepared.error);
         return;
     }
-    replaceText(tunovo::convertLines(memoLines(), target));
+    try {
+        replaceText(tunovo::convertLines(tunovo::linesFromText(memoText()), target));
+    } catch (const std::bad_alloc &) {
+        showErrorMessage(outOfMemory());
+    }
 }
 
 void TForm1::mnuGBClick()
@@ -300,8 +315,11 @@ void TForm1::mnuBigClick()
 
 void TForm1::N1Click()
 {
+    buildSaveDialog();
     dlgSave->selectNameFilter(m_saveFilter);
-    const QString proposal = tunovo::proposedSaveName(FileName);
+    // The name of the file whose text is shown: after a failed load FileName names a file that
+    // is not.
+    const QString proposal = tunovo::proposedSaveName(m_shownFileName);
     if (!proposal.isEmpty()) {
         dlgSave->selectFile(proposal);
     } else if (auto *nameBox = dlgSave->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
@@ -314,10 +332,15 @@ void TForm1::N1Click()
     const QStringList chosen = dlgSave->selectedFiles();
     if (chosen.isEmpty())
         return;
-    const QString error =
-        tunovo::saveTextFile(chosen.constFirst(), memoText(), tunovo::systemEncodingName());
-    if (!error.isEmpty())
-        showErrorMessage(error);
+    // The dialog speaks in displayed names; a folder whose name is GBK bytes is found again.
+    const QByteArray path = tunovo::pathForDisplayed(chosen.constFirst());
+    try {
+        const tunovo::Result<void> saved = tunovo::saveTextFile(path, memoText());
+        if (!saved.ok())
+            showErrorMessage(saved.error);
+    } catch (const std::bad_alloc &) {
+        showErrorMessage(outOfMemory());
+    }
 }
 
 void TForm1::N3Click()

@@ -31,6 +31,7 @@ public:
     const QByteArray &currentFileName() const { return FileName; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -81,11 +82,11 @@ private:
     QAction *addSeparator(QMenu *menu, const char *objectName);
 
     QString memoText() const;
-    QStringList memoLines() const;
     void replaceText(const QStringList &lines);
     void convertText(tunovo::ChineseScript target);
     void showErrorMessage(const QString &message);
 
     QString m_applicationTitle;
+    QByteArray m_shownFileName; // the file whose text was last loaded
     QString m_saveFilter;
 };

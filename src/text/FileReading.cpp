@@ -1,0 +1,90 @@
+#include "FileReading.h"
+
+#include "FilePaths.h"
+#include "SystemText.h"
+
+#include <QLocale>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tunovo {
+
+namespace {
+
+class FileDescriptor final
+{
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    { }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+QString tooLarge(qint64 sizeLimit)
+{
+    return QStringLiteral("The file is too large for a lyrics file (the limit is %1)")
+        .arg(QLocale::c().formattedDataSize(sizeLimit, 0));
+}
+
+} // namespace
+
+QString cannotOpenFile(const QByteArray &path, const QString &reason)
+{
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(displayPath(path), reason);
+}
+
+Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit)
+{
+    using R = Result<QByteArray>;
+    // Without blocking: opening a FIFO for reading would otherwise wait for a writer.
+    const FileDescriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0)
+        return R::failure(cannotOpenFile(path, systemErrorText(errno)));
+    struct stat status
+    { };
+    if (::fstat(file.get(), &status) != 0)
+        return R::failure(cannotOpenFile(path, systemErrorText(errno)));
+    if (S_ISDIR(status.st_mode))
+        return R::failure(cannotOpenFile(path, systemErrorText(EISDIR)));
+    if (!S_ISREG(status.st_mode))
+        return R::failure(cannotOpenFile(path, QStringLiteral("It is not a regular file")));
+    if (status.st_size > sizeLimit)
+        return R::failure(cannotOpenFile(path, tooLarge(sizeLimit)));
+
+    // One byte of room beyond the size shows the end of the file without a second buffer; a file
+    // that grows while it is read gets more room, up to one byte past the limit.
+    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size())
+            bytes.resize(qMin<qint64>(sizeLimit + 1, 2 * size));
+        const ssize_t count = ::read(file.get(), bytes.data() + size, size_t(bytes.size() - size));
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return R::failure(cannotOpenFile(path, systemErrorText(errno)));
+        }
+        size += count;
+        if (size > sizeLimit)
+            return R::failure(cannotOpenFile(path, tooLarge(sizeLimit)));
+    }
+    bytes.truncate(size);
+    return { std::move(bytes), {} };
+}
+
+} // namespace tunovo

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace tunovo {
+
+// Reads a regular file whole, through POSIX calls on the path's own bytes, so names that are not
+// UTF-8 open too. Anything else (a folder, a FIFO, a device) is refused without being read, so a
+// FIFO with no writer cannot block; so is a file larger than sizeLimit. Errors read "Cannot open
+// file "<full path>". <reason>".
+Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit);
+
+// The error for a file that was read but cannot be taken, in the same shape as readFileBytes'.
+QString cannotOpenFile(const QByteArray &path, const QString &reason);
+
+} // namespace tunovo
