@@ -1,28 +1,31 @@
-// Arbitrary bytes as a lyrics file: decoded into lines, their time tags removed, and decoded again
-// as a file name. Besides the sanitizers' checks it traps when a line keeps a line break or a NUL,
-// when tag removal lengthens a line, or when text taken for UTF-8 is not decoded as
-// QString::fromUtf8 does (bad bytes as U+FFFD) and split by the line-end rules.
+// Arbitrary bytes as a lyrics file: decoded into lines and their time tags removed. Besides the
+// sanitizers' checks it traps when a line keeps a line break, a zero or a lone surrogate, when the
+// tag passes leave anything else than a plain scan for the two tag forms does, or when text taken
+// for UTF-8 is not decoded as QString::fromUtf8 does and split by the line-end rules. Some inputs
+// are also decoded behind a megabyte of ASCII, so that they straddle the edge of the slices the
+// UTF-8 check works in.
 
+#include "FuzzSupport.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/TRegExp.h"
 #include "text/TextDecoding.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
-#include <QString>
 #include <QStringDecoder>
-#include <QStringList>
 
-#include <cstddef>
-#include <cstdint>
 #include <cstring>
 
 namespace {
+
+using fuzz::check;
 
 bool startsWithMark(QByteArrayView bytes)
 {
     return bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3)) ||
         bytes.startsWith(QByteArrayView("\xFF\xFE", 2)) ||
-        bytes.startsWith(QByteArrayView("\xFE\xFF", 2));
+        bytes.startsWith(QByteArrayView("\xFE\xFF", 2)) ||
+        bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4));
 }
 
 // The lines of a text by another route than the product's: CR LF and lone CR become LF, one line
@@ -60,10 +63,13 @@ QStringList withReplacementRunsJoined(const QStringList &lines)
     return joined;
 }
 
-void check(bool condition)
+bool isPlainUtf8(QByteArrayView bytes)
 {
-    if (!condition)
-        __builtin_trap();
+    if (startsWithMark(bytes) || (!bytes.isEmpty() && std::memchr(bytes.data(), 0, bytes.size())))
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString unused = decoder.decode(bytes);
+    return !decoder.hasError();
 }
 
 } // namespace
@@ -72,38 +78,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    tunovo::DecodedText decoded = tunovo::decodeLines(bytes);
-    for (const QString &line : decoded.lines) {
+    tunovo::Result<tunovo::DecodedLines> decoded = tunovo::decodeLines(bytes);
+    check(decoded.ok() || decoded.value.lines.isEmpty());
+    for (const QString &line : decoded.value.lines) {
         check(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
         check(!line.contains(QChar(0)));
+        check(!fuzz::hasLoneSurrogate(line));
     }
 
-    // Taken for UTF-8 as the detector does it: no mark, no NUL, no error from Qt's decoder, which
-    // also lets through a sequence cut short by the end.
-    const bool noNul = size == 0 || std::memchr(data, 0, size) == nullptr;
-    const bool plainUtf8 = !startsWithMark(bytes) && noNul && [&] {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString unused = decoder.decode(bytes);
-        return !decoder.hasError();
-    }();
+    const bool plainUtf8 = isPlainUtf8(bytes);
     if (plainUtf8) {
         const QString text = withReplacementRunsJoined(QString::fromUtf8(bytes));
-        check(decoded.encoding == tunovo::TextEncoding::Utf8);
-        check(withReplacementRunsJoined(decoded.lines) == referenceLines(text));
-        check(withReplacementRunsJoined(tunovo::decodeText(bytes)) == text);
-    } else {
-        tunovo::decodeText(bytes);
+        check(decoded.ok() && decoded.value.encoding == tunovo::TextEncoding::Utf8);
+        check(withReplacementRunsJoined(decoded.value.lines) == referenceLines(text));
+
+        // The same text behind ASCII that ends just before the UTF-8 check's 1 MiB slice edge.
+        if (size > 0 && data[0] % 32 == 0) {
+            constexpr qsizetype sliceSize = 1024 * 1024;
+            const qsizetype shift = qsizetype(data[0] / 32) % qMin<qsizetype>(size, 16);
+            const QByteArray padded = QByteArray(sliceSize - shift, 'a').append(bytes);
+            const tunovo::Result<tunovo::DecodedLines> paddedLines = tunovo::decodeLines(padded);
+            check(paddedLines.ok() && paddedLines.value.encoding == tunovo::TextEncoding::Utf8);
+            QStringList expected =
+                referenceLines(QString(sliceSize - shift, QLatin1Char('a')) + text);
+            check(withReplacementRunsJoined(paddedLines.value.lines) == expected);
+        }
     }
 
     // Kept from one input to the next, as the window keeps its one component across loads.
     static TRegExp regExp;
-    const QStringList before = decoded.lines;
-    tunovo::removeTimeTags(decoded.lines, regExp);
-    check(decoded.lines.size() == before.size());
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        check(decoded.lines.at(i).size() <= before.at(i).size());
-        if (!before.at(i).contains(QLatin1Char('[')))
-            check(decoded.lines.at(i) == before.at(i));
-    }
+    const QStringList before = decoded.value.lines;
+    tunovo::removeTimeTags(decoded.value.lines, regExp);
+    check(decoded.value.lines.size() == before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        check(decoded.value.lines.at(i) == fuzz::referenceTagPasses(before.at(i)));
     return 0;
 }

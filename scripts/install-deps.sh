@@ -12,7 +12,11 @@ packages=(
 )
 if [ "${1:-run}" = test ]; then
     packages+=(xvfb xauth xdotool libxcb1-dev opencc desktop-file-utils dpkg-dev file libxml2-utils
-        shared-mime-info)
+        shared-mime-info
+        # the fuzz targets: clang with libFuzzer and the sanitizers' run time
+        clang libclang-rt-14-dev
+        # system messages in Big5 and GB18030 locales, made by the tests with localedef
+        locales libc-l10n)
 fi
 
 missing=()

@@ -59,6 +59,13 @@ void TestScript::convertsWords_data()
                                  << u("Hello 世界, 頭髮 abc!");
     QTest::newRow("beyond 16 bits") << u("𠀀汉字") << traditional << u("𠀀漢字");
     QTest::newRow("empty to traditional") << QString() << traditional << QString();
+    // OpenCC stops at a zero character; what follows it must not be lost.
+    QTest::newRow("zero inside") << u("a") + QChar(0) + u("b") << traditional
+                                 << u("a") + QChar(0) + u("b");
+    QTest::newRow("zero between words")
+        << u("头发") + QChar(0) + u("后来") << traditional << u("頭髮") + QChar(0) + u("後來");
+    QTest::newRow("zero at both ends")
+        << QChar(0) + u("发展") + QChar(0) << traditional << QChar(0) + u("發展") + QChar(0);
 
     QTest::newRow("頭髮") << u("頭髮") << simplified << u("头发");
     QTest::newRow("乾燥") << u("乾燥") << simplified << u("干燥");
@@ -164,8 +171,8 @@ void TestScript::reportsMissingData()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("{ not json");
     broken.close();
-    QVERIFY(
-        tunovo::prepareScriptConverter(ChineseScript::Traditional).error.contains(u("cannot be read")));
+    QVERIFY(tunovo::prepareScriptConverter(ChineseScript::Traditional)
+                .error.contains(u("cannot be read")));
 }
 
 QTEST_GUILESS_MAIN(TestScript)

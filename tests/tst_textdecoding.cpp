@@ -274,8 +274,7 @@ void TestTextDecoding::decodesFileNames_data()
         << QByteArray("\xFF\xFE song") << QString::fromUtf8("\xEF\xBF\xBD\xEF\xBF\xBD song");
     QTest::newRow("utf-8 mark bytes") << QByteArray("\xEF\xBB\xBF"
                                                     "ab")
-                                      << QString::fromUtf8("\xEF\xBB\xBF"
-                                                           "ab");
+                                      << QChar(0xFEFF) + QStringLiteral("ab");
 }
 
 void TestTextDecoding::decodesFileNames()

@@ -2,11 +2,23 @@
 
 #include "TestSupport.h"
 
+#include "text/SystemText.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <clocale>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +26,47 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+// A small file system of its own, unmounted however the test ends.
+class SmallDisk final
+{
+public:
+    explicit SmallDisk(const QString &folder)
+        : m_folder(QFile::encodeName(folder))
+    {
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=64k,mode=0777") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool isMounted() const { return m_mounted; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+
+// Fills the disk holding path until it is full, then frees `free` bytes again.
+bool fill(const QString &path, qsizetype free)
+{
+    QFile filler(path);
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(1024, 'x');
+    while (filler.write(block) == block.size()) { }
+    filler.close();
+    return free == 0 || filler.resize(qMax<qint64>(0, filler.size() - free));
 }
 
 } // namespace
@@ -28,6 +81,14 @@ private slots:
     void refusesCharactersTheEncodingCannotHold_data();
     void refusesCharactersTheEncodingCannotHold();
     void takesTheCLocaleForUtf8();
+    void keepsTheOldFileOnAFullDisk_data();
+    void keepsTheOldFileOnAFullDisk();
+    void replacesOnlyRegularFiles_data();
+    void replacesOnlyRegularFiles();
+    void keepsLinksAndPermissions();
+    void explainsAFolderThatCannotBeWritten();
+    void describesErrorsInTheLocalesEncoding_data();
+    void describesErrorsInTheLocalesEncoding();
 };
 
 void TestTextSaving::writesBytes_data()
@@ -109,6 +170,187 @@ void TestTextSaving::takesTheCLocaleForUtf8()
 
     QCOMPARE(inC, QByteArray("UTF-8"));
     QCOMPARE(inCUtf8, QByteArray("UTF-8"));
+}
+
+void TestTextSaving::keepsTheOldFileOnAFullDisk_data()
+{
+    QTest::addColumn<qsizetype>("free");
+    QTest::addColumn<qsizetype>("textSize");
+
+    QTest::newRow("full, small text") << qsizetype(0) << qsizetype(100);
+    QTest::newRow("8 KiB free, 10,200 bytes") << qsizetype(8192) << qsizetype(10200);
+    QTest::newRow("full, text beyond the buffers") << qsizetype(0) << qsizetype(40000);
+}
+
+// The old file must stay whole and the failure be told, with the file and the system's reason.
+void TestTextSaving::keepsTheOldFileOnAFullDisk()
+{
+    QFETCH(qsizetype, free);
+    QFETCH(qsizetype, textSize);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const SmallDisk disk(dir.path());
+    if (!disk.isMounted())
+        QSKIP("mounting a tmpfs needs root (as the test runs in CI)");
+    const QString keep = dir.filePath(u("keep.txt"));
+    QVERIFY(writeBytes(keep, "old text\r\n"));
+    QVERIFY(fill(dir.filePath(u("filler")), free));
+
+    const tunovo::Result<void> saved = tunovo::saveTextFile(
+        QFile::encodeName(keep), QString(textSize, QLatin1Char('a')), { "UTF-8" });
+    QCOMPARE(saved.error, u("Cannot write file \"%1\". No space left on device").arg(keep));
+    QCOMPARE(readAll(keep), QByteArray("old text\r\n"));
+    QCOMPARE(entries(dir.path()), (QStringList { u("filler"), u("keep.txt") }));
+}
+
+void TestTextSaving::replacesOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("fifo") << u("fifo");
+    QTest::newRow("character device") << u("device");
+}
+
+// Replacing a device node or a FIFO by a regular file would break whatever used it.
+void TestTextSaving::replacesOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray node = QFile::encodeName(dir.filePath(u("node")));
+    if (kind == u("fifo")) {
+        QCOMPARE(::mkfifo(node.constData(), 0600), 0);
+    } else if (::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+        QSKIP("making a device node needs root (as the test runs in CI)");
+    }
+
+    const tunovo::Result<void> saved = tunovo::saveTextFile(node, u("text\n"), { "UTF-8" });
+    QCOMPARE(saved.error,
+             u("Cannot create file \"%1\". It is not a regular file, and only regular "
+               "files are replaced")
+                 .arg(QString::fromUtf8(node)));
+    struct stat status
+    { };
+    QCOMPARE(::lstat(node.constData(), &status), 0);
+    QVERIFY(kind == u("fifo") ? S_ISFIFO(status.st_mode) : S_ISCHR(status.st_mode));
+    QCOMPARE(entries(dir.path()), QStringList { u("node") });
+}
+
+void TestTextSaving::keepsLinksAndPermissions()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(u("target.txt"));
+    const QString link = dir.filePath(u("link.txt"));
+    QVERIFY(writeBytes(target, "old"));
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QVERIFY(QFile::link(target, link));
+
+    QVERIFY(tunovo::saveTextFile(QFile::encodeName(link), u("new\n"), { "UTF-8" }).ok());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readAll(target), QByteArray("new\r\n"));
+    struct stat status
+    { };
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0640));
+    QCOMPARE(entries(dir.path()), (QStringList { u("link.txt"), u("target.txt") }));
+}
+
+// The temporary file needs the folder, which a writable file in a read-only folder does not
+// show: the message must say so rather than leave the user puzzled by "Permission denied".
+void TestTextSaving::explainsAFolderThatCannotBeWritten()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u("locked"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString target = folder + u("/keep.txt");
+    QVERIFY(writeBytes(target, "old"));
+    QVERIFY(QFile::setPermissions(target, QFileDevice::Permissions(0x6666)));
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x5555)));
+
+    QString error;
+    if (::geteuid() != 0) {
+        error = tunovo::saveTextFile(QFile::encodeName(target), u("new"), { "UTF-8" }).error;
+    } else {
+        // Root may write anywhere, so the save runs as nobody in a child process.
+        int channel[2];
+        QCOMPARE(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(channel[0]);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            const QByteArray message =
+                tunovo::saveTextFile(QFile::encodeName(target), u("new"), { "UTF-8" })
+                    .error.toUtf8();
+            const bool written =
+                ::write(channel[1], message.constData(), size_t(message.size())) == message.size();
+            ::_exit(written ? 0 : 3);
+        }
+        ::close(channel[1]);
+        QByteArray message;
+        char buffer[512];
+        for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+            message.append(buffer, count);
+        ::close(channel[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        error = QString::fromUtf8(message);
+    }
+    QFile::setPermissions(folder, QFileDevice::Permissions(0x7700));
+    QCOMPARE(error,
+             u("Cannot create file \"%1\". The folder \"%2\" cannot be written to (Permission "
+               "denied), and saving needs to create a temporary file there")
+                 .arg(target, folder));
+    QCOMPARE(readAll(target), QByteArray("old"));
+}
+
+void TestTextSaving::describesErrorsInTheLocalesEncoding_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("charmap");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("big5") << u("zh_TW") << u("BIG5") << u("沒有此一檔案或目錄");
+    QTest::newRow("gb18030") << u("zh_CN") << u("GB18030") << u("没有那个文件或目录");
+    QTest::newRow("utf-8") << u("zh_CN") << u("UTF-8") << u("没有那个文件或目录");
+}
+
+// The system describes errors in the locale's own encoding, which is not always UTF-8.
+void TestTextSaving::describesErrorsInTheLocalesEncoding()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, charmap);
+    QFETCH(QString, expected);
+
+    const QString localedef = QStandardPaths::findExecutable(u("localedef"));
+    if (localedef.isEmpty())
+        QSKIP("localedef (Debian package locales) is needed; scripts/install-deps.sh installs it");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = locale + u(".") + charmap;
+    QProcess::execute(localedef, { u("-i"), locale, u("-f"), charmap, dir.filePath(name) });
+    QVERIFY2(QFileInfo::exists(dir.filePath(name + u("/LC_CTYPE"))), "localedef made no locale");
+
+    const QByteArray savedLocale = std::setlocale(LC_ALL, nullptr);
+    const QByteArray savedPath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", QFile::encodeName(dir.path()));
+    const bool switched = std::setlocale(LC_ALL, name.toLatin1().constData()) != nullptr;
+    const QString reason = tunovo::systemErrorText(ENOENT);
+    std::setlocale(LC_ALL, savedLocale.constData());
+    if (savedPath.isNull())
+        qunsetenv("LOCPATH");
+    else
+        qputenv("LOCPATH", savedPath);
+
+    QVERIFY(switched);
+    QCOMPARE(reason, expected);
 }
 
 QTEST_GUILESS_MAIN(TestTextSaving)

@@ -84,7 +84,8 @@ std::optional<TextEncoding> plainUtf16(QByteArrayView bytes)
 std::optional<QString> decodeIfUtf8(QByteArrayView bytes)
 {
     constexpr qsizetype sliceSize = 1024 * 1024;
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Any mark has been dealt with by now: a U+FEFF here is part of the text.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *end = text.data();
     for (qsizetype start = 0; start < bytes.size(); start += sliceSize) {
@@ -177,7 +178,9 @@ Result<QString> withoutTrailingZeros(QString text)
 
 Result<QString> decodeBody(QByteArrayView body, TextEncoding encoding)
 {
-    QString text = decodeWhole(body, QStringDecoder(encodingName(encoding)), unitSize(encoding));
+    QString text = decodeWhole(
+        body, QStringDecoder(encodingName(encoding), QStringDecoder::Flag::ConvertInitialBom),
+        unitSize(encoding));
     if (unitSize(encoding) > 1)
         replaceLoneSurrogates(text);
     return withoutTrailingZeros(std::move(text));

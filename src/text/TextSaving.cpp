@@ -18,6 +18,19 @@ namespace tunovo {
 
 namespace {
 
+// Qt's encoders write a surrogate without its pair as a replacement character without an error.
+qsizetype loneSurrogateAt(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (unit.isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
 // Only called once the encoder has failed, so the cost of encoding character by character is paid
 // for the error message alone.
 char32_t firstUnencodable(const QString &text, const QByteArray &encodingName)
@@ -144,9 +157,11 @@ Result<QByteArray> encodeText(const QString &text, const TextFormat &format,
         reason[0] = reason.at(0).toUpper();
         return R::failure(cannotSave(shownPath, reason));
     }
-    QByteArray bytes = encoder.encode(withLineEnds);
-    if (encoder.hasError()) {
-        const char32_t bad = firstUnencodable(withLineEnds, format.encodingName);
+    const qsizetype lone = loneSurrogateAt(withLineEnds);
+    QByteArray bytes = lone < 0 ? encoder.encode(withLineEnds) : QByteArray();
+    if (lone >= 0 || encoder.hasError()) {
+        const char32_t bad = lone >= 0 ? char32_t(withLineEnds.at(lone).unicode())
+                                       : firstUnencodable(withLineEnds, format.encodingName);
         return R::failure(cannotSave(
             shownPath,
             QStringLiteral("The character \"%1\" (U+%2) cannot be written in %3")

@@ -1,0 +1,37 @@
+// Arbitrary text to the bytes of a saved file in UTF-8, GB18030 and Big5. Either the bytes decode
+// back to exactly the text with CR LF line ends, or the save is refused naming a character; a
+// character is never written as "?" or anything else in its place.
+
+#include "FuzzSupport.h"
+#include "text/TextSaving.h"
+
+#include <QStringDecoder>
+
+using fuzz::check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const QString text = data[0] % 2 == 0
+        ? QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1))
+        : fuzz::utf16Text(data + 1, size - 1);
+    QString withCrLf = text;
+    withCrLf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+
+    for (const char *encoding : { "UTF-8", "GB18030", "Big5" }) {
+        tunovo::TextFormat format;
+        format.encodingName = encoding;
+        const tunovo::Result<QByteArray> bytes =
+            tunovo::encodeText(text, format, QStringLiteral("f"));
+        if (!bytes.ok()) {
+            check(bytes.error.startsWith(QStringLiteral("Cannot save file \"f\". The character")));
+            continue;
+        }
+        QStringDecoder decoder(encoding);
+        const QString back = decoder.decode(bytes.value);
+        check(!decoder.hasError());
+        check(back == withCrLf);
+    }
+    return 0;
+}
