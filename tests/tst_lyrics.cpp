@@ -29,6 +29,8 @@ private slots:
     void refusesHugeFiles();
     void limitsTheLines_data();
     void limitsTheLines();
+    void limitsTheShownLineLength_data();
+    void limitsTheShownLineLength();
     void refusesWhatIsNotARegularFile_data();
     void refusesWhatIsNotARegularFile();
 };
@@ -246,6 +248,30 @@ void TestLyrics::limitsTheLines()
                    "file (the limit is 100,000)")
                      .arg(QFile::decodeName(path)));
     }
+}
+
+void TestLyrics::limitsTheShownLineLength_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("reason"); // empty: shown
+
+    const QString longest(tunovo::maxShownLineLength, QLatin1Char('a'));
+    QTest::newRow("at the limit") << QStringList { u("x"), longest } << QString();
+    QTest::newRow("over the limit")
+        << QStringList { u("x"), u("y"), longest + u("b") }
+        << u("Line 3 is too long for a lyrics file (the limit is 100,000 characters)");
+    QTest::newRow("no lines") << QStringList() << QString();
+}
+
+// The text area lays out a line whole, which takes seconds for a megabyte of one line.
+void TestLyrics::limitsTheShownLineLength()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, reason);
+
+    const tunovo::Result<void> shown = tunovo::checkShownLines("/a/long.lrc", lines);
+    QCOMPARE(shown.error,
+             reason.isEmpty() ? QString() : u("Cannot open file \"/a/long.lrc\". ") + reason);
 }
 
 void TestLyrics::refusesWhatIsNotARegularFile_data()

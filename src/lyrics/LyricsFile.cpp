@@ -57,6 +57,20 @@ Result<QStringList> readLyricsFileAs(const QByteArray &path, const QByteArray &e
     return linesWithinLimit(path, std::move(decoded));
 }
 
+Result<void> checkShownLines(const QByteArray &path, const QStringList &lines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).size() > maxShownLineLength)
+            return Result<void>::failure(cannotOpenFile(
+                path,
+                QStringLiteral("Line %1 is too long for a lyrics file (the limit is %2 "
+                               "characters)")
+                    .arg(QLocale(QLocale::English).toString(i + 1),
+                         QLocale(QLocale::English).toString(maxShownLineLength))));
+    }
+    return {};
+}
+
 void removeTimeTags(QStringList &lines, TRegExp &regExp)
 {
     regExp.setGlobal(true);

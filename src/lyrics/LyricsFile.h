@@ -15,6 +15,8 @@ namespace tunovo {
 // the largest real files, whole albums with translations, many times over.
 constexpr qint64 maxLyricsFileSize = 8 * 1024 * 1024;
 constexpr qsizetype maxLyricsLines = 100'000;
+// A long line is laid out whole to be shown: a megabyte of one line takes seconds.
+constexpr qsizetype maxShownLineLength = 100'000;
 
 // [mm:ss] and [mm:ss.xx]; the "." of the second is the wildcard, so any character may stand there.
 inline const QString shortTimeTagPattern = QStringLiteral(R"(\[[0-9][0-9]:[0-9][0-9]])");
@@ -26,6 +28,10 @@ Result<QStringList> readLyricsFile(const QByteArray &path);
 
 // The same, with the file's encoding named instead of detected (a name QStringDecoder knows).
 Result<QStringList> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName);
+
+// Whether lines can be shown, their tags removed: none longer than maxShownLineLength. The error
+// reads "Cannot open file "<full path>". <reason>".
+Result<void> checkShownLines(const QByteArray &path, const QStringList &lines);
 
 // Removes every [mm:ss] tag, then every [mm:ss.xx] tag, each where it stands. regExp is set up as
 // the window's component is (Global, Pattern, IgnoreCase) and keeps those settings.

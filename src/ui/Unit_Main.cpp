@@ -263,6 +263,11 @@ bool TForm1::LoadLyrics()
             return false;
         }
         tunovo::removeTimeTags(read.value, RegExp1);
+        if (const tunovo::Result<void> shown = tunovo::checkShownLines(FileName, read.value);
+            !shown.ok()) {
+            showErrorMessage(shown.error);
+            return false;
+        }
         replaceText(read.value);
     } catch (const std::bad_alloc &) {
         showErrorMessage(outOfMemory());
