@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             check(bytes.error.startsWith(QStringLiteral("Cannot save file \"f\". The character")));
             continue;
         }
-        QStringDecoder decoder(encoding);
+        // A U+FEFF at the start is text here, not a mark to drop.
+        QStringDecoder decoder(encoding, QStringDecoder::Flag::ConvertInitialBom);
         const QString back = decoder.decode(bytes.value);
         check(!decoder.hasError());
         check(back == withCrLf);
