@@ -24,6 +24,8 @@ private slots:
     void regExpHonoursGlobal();
     void readsFiles_data();
     void readsFiles();
+    void readsOddlyEncodedFiles_data();
+    void readsOddlyEncodedFiles();
     void reportsUnreadableFiles_data();
     void reportsUnreadableFiles();
     void refusesHugeFiles();
@@ -149,6 +151,48 @@ void TestLyrics::readsFiles()
 
     tunovo::Result<QStringList> read =
         tunovo::readLyricsFile(QFile::encodeName(QStringLiteral(TUNOVO_EXAMPLES "/") + example));
+    QVERIFY2(read.ok(), qPrintable(read.error));
+    TRegExp regExp;
+    tunovo::removeTimeTags(read.value, regExp);
+    QCOMPARE(read.value, expected);
+}
+
+void TestLyrics::readsOddlyEncodedFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto utf16le = [](const QString &text) {
+        return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
+    // A surrogate without its pair kept the tag passes from matching its line.
+    QTest::newRow("utf-16 lone surrogate") << QByteArray("\xFF\xFE", 2) + utf16le(u("[00:01]前")) +
+            QByteArray("\x00\xD8", 2) +
+            utf16le(u("后\r\n")) << QStringList { u("前\uFFFD后") };
+    QTest::newRow("utf-16 without a mark")
+        << utf16le(u("[ti:静夜思]\r\n[00:01.00]床前明月光\r\n[00:02.00]疑是地上霜\r\n"))
+        << QStringList { u("[ti:静夜思]"), u("床前明月光"), u("疑是地上霜") };
+    QTest::newRow("utf-32 with a mark") << QByteArray("\xFF\xFE\0\0[\0\0\0"
+                                                      "0\0\0\0"
+                                                      "0\0\0\0:\0\0\0"
+                                                      "0\0\0\0"
+                                                      "1\0\0\0]\0\0\0"
+                                                      "\x4C\x6B\0\0",
+                                                      36)
+                                        << QStringList { u("歌") };
+}
+
+// Files that once showed a fragment or kept their tags, read and cleaned as the window does it.
+void TestLyrics::readsOddlyEncodedFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.filePath(u("odd.lrc")));
+    QVERIFY(writeBytes(path, bytes));
+    tunovo::Result<QStringList> read = tunovo::readLyricsFile(path);
     QVERIFY2(read.ok(), qPrintable(read.error));
     TRegExp regExp;
     tunovo::removeTimeTags(read.value, regExp);
