@@ -21,6 +21,16 @@ inline QString utf16Text(const std::uint8_t *data, std::size_t size)
     return QString(reinterpret_cast<const QChar *>(data), qsizetype(size / 2));
 }
 
+// The first byte picks how the rest is read: as UTF-8, or as UTF-16 with lone surrogates.
+inline QString arbitraryText(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return {};
+    return data[0] % 2 == 0
+        ? QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1))
+        : utf16Text(data + 1, size - 1);
+}
+
 inline bool hasLoneSurrogate(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

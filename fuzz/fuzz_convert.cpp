@@ -12,10 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size == 0)
         return 0;
-    // The first byte picks how the rest is read: as UTF-8, or as UTF-16 with lone surrogates.
-    const QString text = data[0] % 2 == 0
-        ? QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1))
-        : fuzz::utf16Text(data + 1, size - 1);
+    const QString text = fuzz::arbitraryText(data, size);
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const tunovo::ChineseScript target :
          { tunovo::ChineseScript::Simplified, tunovo::ChineseScript::Traditional }) {

@@ -13,9 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const QString text = data[0] % 2 == 0
-        ? QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1))
-        : fuzz::utf16Text(data + 1, size - 1);
+    const QString text = fuzz::arbitraryText(data, size);
     QString withCrLf = text;
     withCrLf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 

@@ -146,20 +146,8 @@ QString decodeWhole(QByteArrayView bytes, QStringDecoder decoder, qsizetype unit
 // no encoding could save it.
 void replaceLoneSurrogates(QString &text)
 {
-    const qsizetype size = text.size();
-    QChar *units = nullptr;
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar unit = text.at(i);
-        if (!unit.isSurrogate())
-            continue;
-        if (unit.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-            ++i;
-            continue;
-        }
-        if (!units)
-            units = text.data();
-        units[i] = QChar::ReplacementCharacter;
-    }
+    for (qsizetype at = firstLoneSurrogate(text); at >= 0; at = firstLoneSurrogate(text, at + 1))
+        text[at] = QChar::ReplacementCharacter;
 }
 
 // Zero characters at the end are padding and go; text after one means this is not a text file.
@@ -289,6 +277,20 @@ Result<DecodedLines> decodeLines(QByteArrayView bytes)
     Result<DecodedText> decoded = decodeText(bytes);
     return { { decoded.value.encoding, splitTextLines(decoded.value.text) },
              std::move(decoded.error) };
+}
+
+qsizetype firstLoneSurrogate(QStringView text, qsizetype from)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        if (!unit.isSurrogate())
+            continue;
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else
+            return i;
+    }
+    return -1;
 }
 
 QString decodeFileName(QByteArrayView bytes)

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace tunovo {
 
@@ -46,6 +47,9 @@ qsizetype countTextLines(const QString &text);
 
 // decodeText() and splitTextLines() in one.
 Result<DecodedLines> decodeLines(QByteArrayView bytes);
+
+// The position of the first UTF-16 surrogate without its pair at or after from, or -1.
+qsizetype firstLoneSurrogate(QStringView text, qsizetype from = 0);
 
 // A file name's bytes as text: UTF-8 where valid, else Big5 when the detector names it, else
 // GB18030. Byte-order marks mean nothing in a name.

@@ -1,6 +1,7 @@
 #include "TextSaving.h"
 
 #include "FilePaths.h"
+#include "TextDecoding.h"
 
 #include <QList>
 #include <QRandomGenerator>
@@ -17,19 +18,6 @@
 namespace tunovo {
 
 namespace {
-
-// Qt's encoders write a surrogate without its pair as a replacement character without an error.
-qsizetype loneSurrogateAt(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar unit = text.at(i);
-        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (unit.isSurrogate())
-            return i;
-    }
-    return -1;
-}
 
 // Only called once the encoder has failed, so the cost of encoding character by character is paid
 // for the error message alone.
@@ -157,7 +145,8 @@ Result<QByteArray> encodeText(const QString &text, const TextFormat &format,
         reason[0] = reason.at(0).toUpper();
         return R::failure(cannotSave(shownPath, reason));
     }
-    const qsizetype lone = loneSurrogateAt(withLineEnds);
+    // Qt's encoders write a surrogate without its pair as a replacement without an error.
+    const qsizetype lone = firstLoneSurrogate(withLineEnds);
     QByteArray bytes = lone < 0 ? encoder.encode(withLineEnds) : QByteArray();
     if (lone >= 0 || encoder.hasError()) {
         const char32_t bad = lone >= 0 ? char32_t(withLineEnds.at(lone).unicode())
