@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -750,6 +751,7 @@ void TestSave::readOnlyFolderIsNamed()
     QVERIFY(writeBytes(target, keptBytes));
     const QByteArray folderBytes = QFile::encodeName(folder);
     QCOMPARE(::chmod(folderBytes.constData(), 0555), 0);
+    const auto unlock = qScopeGuard([&folderBytes] { ::chmod(folderBytes.constData(), 0755); });
     TForm1 form(title, QByteArray());
     typeInto(memoOf(form), u("new"));
 
@@ -765,7 +767,6 @@ void TestSave::readOnlyFolderIsNamed()
         // Root would write into the folder all the same.
         const WithoutOverride asAnyUser;
         if (::geteuid() == 0 && !asAnyUser.isActive()) {
-            ::chmod(folderBytes.constData(), 0755);
             QSKIP("Running as root without the right to drop capabilities: no folder is "
                   "read-only to this process");
         }
@@ -773,7 +774,6 @@ void TestSave::readOnlyFolderIsNamed()
         QCOMPARE(::access(QFile::encodeName(target).constData(), W_OK), 0);
         triggerSaveAs(form);
     }
-    ::chmod(folderBytes.constData(), 0755);
 
     QVERIFY2(steps.unexpected().isEmpty(), steps.report());
     QCOMPARE(steps.pending(), 0);

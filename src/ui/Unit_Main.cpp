@@ -336,10 +336,12 @@ void TForm1::N1Click()
         // The dialog knows folders only by their UTF-8 spelling: one named in another encoding
         // (GBK) goes into the name box, below the nearest folder the dialog can open, and is
         // found again by its displayed name once the dialog returns.
-        QString folder = proposal;
-        do
-            folder.truncate(qMax<qsizetype>(folder.lastIndexOf(QLatin1Char('/')), 1));
-        while (folder.size() > 1 && !QFileInfo(folder).isDir());
+        const auto parentOf = [](const QString &path) {
+            return path.left(qMax<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
+        };
+        QString folder = parentOf(proposal);
+        while (folder.size() > 1 && !QFileInfo(folder).isDir())
+            folder = parentOf(folder);
         dlgSave->setDirectory(folder);
         dlgSave->selectFile(proposal.mid(folder.size() == 1 ? 1 : folder.size() + 1));
     } else if (auto *nameBox = dlgSave->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
