@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <fcntl.h>
+#include <ftw.h>
+#include <stdio.h>
 #include <unistd.h>
 
 inline QString u(const char *utf8)
@@ -28,6 +30,47 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     return writeBytes(QFile::encodeName(path), bytes);
 }
+
+// The bytes under an exact byte path, or "<cannot read>".
+inline QByteArray readBytesAt(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArrayLiteral("<cannot read>");
+    QByteArray bytes;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, count);
+    ::close(fd);
+    return count < 0 ? QByteArrayLiteral("<cannot read>") : bytes;
+}
+
+// Empties a folder by its bytes when the test ends, failed or not: QTemporaryDir removes entries
+// by their decoded names, which misses names that are not UTF-8.
+class RemovedByBytes final
+{
+public:
+    explicit RemovedByBytes(QByteArray folder)
+        : m_folder(std::move(folder))
+    { }
+    ~RemovedByBytes()
+    {
+        ::nftw(
+            m_folder.constData(),
+            [](const char *path, const struct stat *, int, struct FTW *where) {
+                if (where->level > 0)
+                    ::remove(path);
+                return 0;
+            },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+    RemovedByBytes(const RemovedByBytes &) = delete;
+    RemovedByBytes &operator=(const RemovedByBytes &) = delete;
+
+private:
+    QByteArray m_folder;
+};
 
 // Restores OpenCC's data folder however the test ends.
 class DataDirectoryGuard final

@@ -13,18 +13,10 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QTimer>
 
 namespace {
 
 const QString title = QStringLiteral("tunovo");
-
-// The text with "\n" between lines, no-break spaces and all.
-QString memoText(TForm1 &form)
-{
-    return memoOf(form)->document()->toRawText().replace(QChar::ParagraphSeparator,
-                                                         QLatin1Char('\n'));
-}
 
 void trigger(TForm1 &form, const QString &command)
 {
@@ -185,18 +177,14 @@ void TestConvertCommand::reportsMissingData()
     {
         DataDirectoryGuard restore;
         tunovo::setScriptDataDirectory(dir.path());
-        // The error box runs its own event loop inside the command.
-        QTimer::singleShot(0, &form, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                if (box->objectName() == QLatin1String("errorBox")) {
-                    error = box->text();
-                    caption = box->windowTitle();
-                }
-                box->reject();
-            }
+        ModalSteps steps;
+        steps.add(isErrorBox, [&](QWidget *box) {
+            error = static_cast<QMessageBox *>(box)->text();
+            caption = box->windowTitle();
+            pressOk(box);
         });
         trigger(form, command);
-        QCoreApplication::processEvents();
+        QVERIFY2(steps.allAnswered(), steps.report());
         QCOMPARE(memoText(form), text);
     }
 

@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -309,11 +308,10 @@ void TestEditing::about()
     AboutSeen first;
     AboutSeen second;
     for (AboutSeen *seen : { &first, &second }) {
+        ModalSteps steps;
         // Reads the box, then closes it with the key as the user would press it.
-        QTimer::singleShot(0, &form, [seen, closeKey] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
+        steps.add(isAboutBox, [seen, closeKey](QWidget *window) {
+            auto *box = static_cast<QMessageBox *>(window);
             seen->found = true;
             seen->objectName = box->objectName();
             seen->title = box->windowTitle();
@@ -332,6 +330,7 @@ void TestEditing::about()
                 box->done(QDialog::Rejected);
         });
         action->trigger();
+        QVERIFY2(steps.allAnswered(), steps.report());
     }
 
     QVERIFY(first.found);

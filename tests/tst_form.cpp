@@ -1,3 +1,4 @@
+#include "lyrics/LyricsFile.h"
 #include "ui/Messages.h"
 #include "ui/Unit_Main.h"
 
@@ -6,6 +7,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -14,12 +17,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
-#include <QTimer>
 #include <QWindow>
 
 #include <fcntl.h>
@@ -29,51 +30,6 @@ namespace {
 
 // GBK bytes of 歌词: a file name from an old Windows disk, not valid UTF-8.
 const QByteArray gbkLyricsName = QByteArrayLiteral("\xb8\xe8\xb4\xca.lrc");
-
-struct SeenBox
-{
-    QString objectName;
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QList<QMessageBox::StandardButton> buttons;
-};
-
-// Closes every modal box that comes up, with its OK button, and records what it showed.
-class BoxWatcher final : public QObject
-{
-public:
-    BoxWatcher()
-    {
-        QTimer::singleShot(0, this, [this] { poll(); });
-    }
-
-    const QList<SeenBox> &seen() const { return m_seen; }
-
-private:
-    void poll()
-    {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            SeenBox seen;
-            seen.objectName = modal->objectName();
-            seen.title = modal->windowTitle();
-            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                seen.text = box->text();
-                seen.icon = box->icon();
-                for (QAbstractButton *button : box->buttons())
-                    seen.buttons.append(box->standardButton(button));
-                if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-                    ok->click();
-            }
-            if (modal->isVisible())
-                modal->close();
-            m_seen.append(seen);
-        }
-        QTimer::singleShot(5, this, [this] { poll(); });
-    }
-
-    QList<SeenBox> m_seen;
-};
 
 // Restores the current folder when a test that changed it ends, failed or not.
 class CurrentFolder final
@@ -115,46 +71,6 @@ private:
     QStringList m_texts;
 };
 
-// Drags local files over the text area and drops them there, as a file manager does: the paths
-// travel as a percent-encoded uri-list, which keeps bytes that are not UTF-8. Returns whether the
-// window took the drag; the queued loads have run when it returns.
-bool dropOnTextArea(TForm1 &form, const QList<QByteArray> &paths)
-{
-    QMimeData mime;
-    if (paths.isEmpty()) {
-        mime.setText(QStringLiteral("some words, no file"));
-    } else {
-        QByteArray uriList;
-        for (const QByteArray &path : paths)
-            uriList += "file://" + path.toPercentEncoding("/") + "\r\n";
-        mime.setData(QStringLiteral("text/uri-list"), uriList);
-    }
-    QWindow *window = form.windowHandle();
-    const QPlainTextEdit *memo = memoOf(form);
-    const QPoint at = memo->viewport()->mapTo(&form, QPoint(20, 20));
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-
-    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &enter);
-    const bool accepted = enter.isAccepted();
-    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &move);
-    QDropEvent drop(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &drop);
-
-    // Posted after the loads, so it runs once they (and any error box they showed) are done.
-    bool settled = false;
-    QMetaObject::invokeMethod(
-        &form, [&settled] { settled = true; }, Qt::QueuedConnection);
-    return QTest::qWaitFor([&settled] { return settled; }) && accepted;
-}
-
-bool showAndWait(TForm1 &form)
-{
-    form.show();
-    return QTest::qWaitForWindowExposed(&form);
-}
-
 bool caretAtEnd(const QPlainTextEdit *memo)
 {
     const QTextCursor cursor = memo->textCursor();
@@ -180,6 +96,7 @@ private slots:
     void startupState();
     void menuEntries_data();
     void menuEntries();
+    void contextMenuOpensPopMnu_data();
     void contextMenuOpensPopMnu();
 
     void startupLoad_data();
@@ -191,6 +108,8 @@ private slots:
     void drops_data();
     void drops();
     void dropWithoutFiles();
+    void dropOverTheLimits_data();
+    void dropOverTheLimits();
     void secondLoadReplacesFirst();
 
     void fullStop_data();
@@ -252,7 +171,7 @@ void TestForm::initTestCase()
 
 void TestForm::startupState()
 {
-    BoxWatcher watcher;
+    ModalSteps steps;
     TForm1 form(QStringLiteral("tunovo"), QByteArray());
     QPlainTextEdit *memo = memoOf(form);
     QVERIFY(memo);
@@ -296,7 +215,7 @@ void TestForm::startupState()
     form.resize(500, 420);
     QTRY_COMPARE(memo->geometry(), QRect(0, 0, 500, 420));
     QCOMPARE(form.windowTitle(), QStringLiteral("Tunovo"));
-    QVERIFY(watcher.seen().isEmpty());
+    QVERIFY2(steps.seen().isEmpty(), steps.report());
 }
 
 void TestForm::menuEntries_data()
@@ -374,32 +293,65 @@ void TestForm::menuEntries()
     }
 }
 
+void TestForm::contextMenuOpensPopMnu_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("mouse, at the pointer") << QStringLiteral("mouse");
+    QTest::newRow("menu key, at the top-left corner") << QStringLiteral("menu key");
+    QTest::newRow("Shift+F10, at the top-left corner") << QStringLiteral("Shift+F10");
+}
+
 void TestForm::contextMenuOpensPopMnu()
 {
-    TForm1 form(QStringLiteral("tunovo"), QByteArray());
+    QFETCH(QString, how);
+
+    // Three lines with the caret after the last, well away from the text's top-left corner.
+    TForm1 form(QStringLiteral("tunovo"), pathOf("a.lrc"));
     QVERIFY(showAndWait(form));
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     QPlainTextEdit *memo = memoOf(form);
     auto *menu = form.findChild<QMenu *>(QStringLiteral("PopMnu"));
+    QWindow *window = form.windowHandle();
+    const QPoint corner = memo->viewport()->mapToGlobal(QPoint(0, 0));
+    QVERIFY(memo->viewport()->mapToGlobal(memo->cursorRect().center()) != corner);
 
-    QPointer<QWidget> popup;
     QPoint popupAt;
-    QTimer::singleShot(0, &form, [&popup, &popupAt] {
-        popup = QApplication::activePopupWidget();
-        if (popup) {
-            popupAt = popup->pos();
-            popup->close();
-        }
-    });
-    memo->clearFocus();
-    QVERIFY(!form.focusWidget());
-    const QPoint local(30, 15);
-    const QPoint global = memo->viewport()->mapToGlobal(local);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, local, global);
-    QCoreApplication::sendEvent(memo->viewport(), &event);
+    ModalSteps steps;
+    steps.add([menu](QWidget *popup) { return popup == menu; },
+              [&popupAt](QWidget *popup) {
+                  popupAt = popup->pos();
+                  popup->close();
+              });
+    QPoint expected = corner;
+    if (how == QLatin1String("mouse")) {
+        memo->clearFocus();
+        QVERIFY(!form.focusWidget());
+        const QPoint local(30, 15);
+        expected = memo->viewport()->mapToGlobal(local);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, local, expected);
+        QCoreApplication::sendEvent(memo->viewport(), &event);
+    } else if (how == QLatin1String("menu key")) {
+        memo->setFocus();
+        // As the X11 platform delivers that key: a keyboard request for a context menu to the
+        // window, at the mouse pointer, which Qt hands to the focus widget at its caret; then the
+        // key press itself.
+        const QPoint pointer = QCursor::pos();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, window->mapFromGlobal(pointer),
+                                  pointer);
+        QCoreApplication::sendEvent(window, &request);
+        QTest::keyClick(window, Qt::Key_Menu);
+    } else {
+        memo->setFocus();
+        // Only a key press: Qt makes no context-menu request of Shift+F10 on Linux.
+        QTest::keyClick(window, Qt::Key_F10, Qt::ShiftModifier);
+    }
 
-    QCOMPARE(popup.data(), static_cast<QWidget *>(menu));
-    QCOMPARE(popupAt, global);
+    QVERIFY2(steps.allAnswered(), steps.report());
+    QCOMPARE(popupAt, expected);
     QCOMPARE(form.focusWidget(), static_cast<QWidget *>(memo));
+    QCOMPARE(memo->toPlainText(), m_shown.value("a.lrc"));
 }
 
 void TestForm::startupLoad_data()
@@ -437,7 +389,7 @@ void TestForm::startupLoad()
     const CurrentFolder folder(m_dir.path());
     const QByteArray argument = relative ? name : pathOf(name);
 
-    BoxWatcher watcher;
+    ModalSteps steps;
     TForm1 form(QStringLiteral("tunovo"), argument);
     const QPlainTextEdit *memo = memoOf(form);
 
@@ -448,7 +400,7 @@ void TestForm::startupLoad()
     QVERIFY(!memo->document()->isRedoAvailable());
     QCOMPARE(form.windowTitle(), QStringLiteral("Tunovo"));
     QVERIFY(showAndWait(form));
-    QVERIFY(watcher.seen().isEmpty());
+    QVERIFY2(steps.seen().isEmpty(), steps.report());
 }
 
 void TestForm::startupLoadOfLongTextShowsItsEnd()
@@ -498,13 +450,15 @@ void TestForm::startupLoadFails()
     QFETCH(QString, reason);
 
     const CurrentFolder folder(m_dir.path());
-    BoxWatcher watcher;
+    ModalSteps steps;
+    steps.add(isErrorBox, pressOk);
     TForm1 form(QStringLiteral("Lyrics"), argument);
     const QPlainTextEdit *memo = memoOf(form);
 
     // Shown while the window is built, before it is first shown.
-    QCOMPARE(watcher.seen().size(), 1);
-    const SeenBox &box = watcher.seen().constFirst();
+    QVERIFY2(steps.allAnswered(), steps.report());
+    QCOMPARE(steps.seen().size(), 1);
+    const SeenWindow &box = steps.seen().constFirst();
     QCOMPARE(box.objectName, QStringLiteral("errorBox"));
     QCOMPARE(box.title, QStringLiteral("Lyrics"));
     QCOMPARE(box.icon, QMessageBox::Critical);
@@ -520,7 +474,7 @@ void TestForm::startupLoadFails()
     QVERIFY(dropOnTextArea(form, { pathOf("a.lrc") }));
     QCOMPARE(memo->toPlainText(), m_shown.value("a.lrc"));
     QCOMPARE(form.currentFileName(), pathOf("a.lrc"));
-    QCOMPARE(watcher.seen().size(), 1);
+    QCOMPARE(steps.seen().size(), 1);
 }
 
 void TestForm::drops_data()
@@ -575,7 +529,9 @@ void TestForm::drops()
     QFETCH(QString, reason);
     QFETCH(QByteArray, fileName);
 
-    BoxWatcher watcher;
+    ModalSteps steps;
+    if (!failing.isEmpty())
+        steps.add(isErrorBox, pressOk);
     TForm1 form(QStringLiteral("Lyrics"), initial.isEmpty() ? QByteArray() : pathOf(initial));
     QPlainTextEdit *memo = memoOf(form);
     QVERIFY(showAndWait(form));
@@ -598,11 +554,12 @@ void TestForm::drops()
     QVERIFY(caretAtEnd(memo));
     QVERIFY(!memo->document()->isUndoAvailable());
 
+    QVERIFY2(steps.allAnswered(), steps.report());
     if (failing.isEmpty()) {
-        QVERIFY(watcher.seen().isEmpty());
+        QVERIFY(steps.seen().isEmpty());
     } else {
-        QCOMPARE(watcher.seen().size(), 1);
-        const SeenBox &box = watcher.seen().constFirst();
+        QCOMPARE(steps.seen().size(), 1);
+        const SeenWindow &box = steps.seen().constFirst();
         QCOMPARE(box.objectName, QStringLiteral("errorBox"));
         QCOMPARE(box.title, QStringLiteral("Lyrics"));
         QCOMPARE(box.icon, QMessageBox::Critical);
@@ -613,7 +570,7 @@ void TestForm::drops()
 
 void TestForm::dropWithoutFiles()
 {
-    BoxWatcher watcher;
+    ModalSteps steps;
     TForm1 form(QStringLiteral("tunovo"), pathOf("x.lrc"));
     const QPlainTextEdit *memo = memoOf(form);
     QVERIFY(showAndWait(form));
@@ -621,12 +578,60 @@ void TestForm::dropWithoutFiles()
     QVERIFY(!dropOnTextArea(form, {}));
     QCOMPARE(memo->toPlainText(), m_shown.value("x.lrc"));
     QCOMPARE(form.currentFileName(), pathOf("x.lrc"));
-    QVERIFY(watcher.seen().isEmpty());
+    QVERIFY2(steps.seen().isEmpty(), steps.report());
+}
+
+void TestForm::dropOverTheLimits_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("one line too many")
+        << QByteArray("lines.lrc")
+        << QStringLiteral("The file has too many lines for a lyrics file (the limit is 100,000)");
+    QTest::newRow("one byte too large")
+        << QByteArray("large.lrc")
+        << QStringLiteral("The file is too large for a lyrics file (the limit is 8 MiB)");
+}
+
+void TestForm::dropOverTheLimits()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, reason);
+
+    QByteArray bytes;
+    if (name == "lines.lrc") {
+        bytes = QByteArrayLiteral("x\n").repeated(tunovo::maxLyricsLines + 1);
+    } else {
+        // Short lines, so the line limit is not what refuses it.
+        const QByteArray line = QByteArray(127, 'x') + '\n';
+        bytes = line.repeated(tunovo::maxLyricsFileSize / line.size()) + 'x';
+        QCOMPARE(bytes.size(), tunovo::maxLyricsFileSize + 1);
+    }
+    QVERIFY(create(name, bytes));
+
+    ModalSteps steps;
+    steps.add(isErrorBox, pressOk);
+    TForm1 form(QStringLiteral("Lyrics"), pathOf("x.lrc"));
+    QPlainTextEdit *memo = memoOf(form);
+    QVERIFY(showAndWait(form));
+    QVERIFY(dropOnTextArea(form, { pathOf(name) }));
+
+    QVERIFY2(steps.allAnswered(), steps.report());
+    QCOMPARE(steps.seen().size(), 1);
+    const SeenWindow &box = steps.seen().constFirst();
+    QCOMPARE(box.title, QStringLiteral("Lyrics"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.text,
+             QStringLiteral("Cannot open file \"%1\". %2").arg(shownPathOf(name), reason));
+    QCOMPARE(memo->toPlainText(), m_shown.value("x.lrc"));
+    QVERIFY(caretAtEnd(memo));
+    QCOMPARE(form.currentFileName(), pathOf(name));
 }
 
 void TestForm::secondLoadReplacesFirst()
 {
-    BoxWatcher watcher;
+    ModalSteps steps;
     TForm1 form(QStringLiteral("tunovo"), pathOf("a.lrc"));
     QPlainTextEdit *memo = memoOf(form);
     QVERIFY(showAndWait(form));
@@ -648,7 +653,7 @@ void TestForm::secondLoadReplacesFirst()
     QCOMPARE(memo->toPlainText(), m_shown.value("b.lrc"));
     QCOMPARE(memo->document()->blockCount(), 2);
     QVERIFY(!memo->document()->isUndoAvailable());
-    QVERIFY(watcher.seen().isEmpty());
+    QVERIFY2(steps.seen().isEmpty(), steps.report());
 }
 
 void TestForm::fullStop_data()

@@ -10,23 +10,31 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
-#include <QTimer>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
-#include <functional>
+#include <cstring>
 
 namespace {
 
@@ -48,14 +56,9 @@ QStringList entries(const QString &folder)
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-QString memoText(TForm1 &form)
-{
-    return memoOf(form)->document()->toRawText();
-}
-
 void triggerSaveAs(TForm1 &form)
 {
-    form.findChild<QAction *>(QStringLiteral("N1"))->trigger();
+    triggerAction(form, QStringLiteral("N1"));
 }
 
 // Keys for what a keyboard has, the input method's commit for the rest (Chinese, U+00A0).
@@ -77,82 +80,6 @@ void typeInto(QWidget *widget, const QString &text)
     }
 }
 
-// Answers the modal windows a command opens, one step for each, in the order they come. A window
-// that no step expects is recorded and rejected, so a wrong turn fails the test instead of hanging.
-class ModalSteps final : public QObject
-{
-public:
-    using Match = std::function<bool(QWidget *)>;
-    using Act = std::function<void(QWidget *)>;
-
-    ModalSteps()
-    {
-        connect(&m_timer, &QTimer::timeout, this, &ModalSteps::poll);
-        m_timer.start(5);
-    }
-
-    void add(Match match, Act act) { m_steps.append({ std::move(match), std::move(act) }); }
-    qsizetype pending() const { return m_steps.size(); }
-    const QStringList &unexpected() const { return m_unexpected; }
-
-private:
-    struct Step
-    {
-        Match match;
-        Act act;
-    };
-
-    void poll()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || m_busy.contains(modal))
-            return;
-        if (m_steps.isEmpty() || !m_steps.constFirst().match(modal)) {
-            QString what = QString::fromLatin1(modal->metaObject()->className()) +
-                QLatin1Char(' ') + modal->objectName();
-            if (auto *box = qobject_cast<QMessageBox *>(modal))
-                what += QLatin1String(": ") + box->text();
-            m_unexpected.append(what);
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
-            else
-                modal->close();
-            return;
-        }
-        // Run outside the timer's slot: a timer does not fire again while its slot runs, and the
-        // step may open the next window.
-        const Step step = m_steps.takeFirst();
-        m_busy.append(modal);
-        QMetaObject::invokeMethod(
-            this,
-            [this, step, modal] {
-                step.act(modal);
-                m_busy.removeOne(modal);
-            },
-            Qt::QueuedConnection);
-    }
-
-    QTimer m_timer;
-    QList<Step> m_steps;
-    QList<QWidget *> m_busy;
-    QStringList m_unexpected;
-};
-
-bool isSaveDialog(QWidget *widget)
-{
-    return qobject_cast<QFileDialog *>(widget) && widget->objectName() == QLatin1String("dlgSave");
-}
-
-bool isErrorBox(QWidget *widget)
-{
-    return qobject_cast<QMessageBox *>(widget) && widget->objectName() == QLatin1String("errorBox");
-}
-
-bool isQuestion(QWidget *widget)
-{
-    return qobject_cast<QMessageBox *>(widget) && !isErrorBox(widget);
-}
-
 struct DialogSeen
 {
     bool shown = false;
@@ -161,11 +88,6 @@ struct DialogSeen
     QString filter;
     QString chosenFilter;
 };
-
-QLineEdit *nameEdit(QWidget *dialog)
-{
-    return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-}
 
 void record(QWidget *dialog, DialogSeen *seen)
 {
@@ -176,30 +98,12 @@ void record(QWidget *dialog, DialogSeen *seen)
     seen->filter = fileDialog->selectedNameFilter();
 }
 
-// The name is set whole: typed key by key, the box's completer could pop up and take the Return.
-void typeNameAndReturn(QWidget *dialog, const QString &name)
-{
-    QLineEdit *edit = nameEdit(dialog);
-    edit->setText(name);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 // The file type box, as the user moves through it (Up or Down).
 void chooseFileType(QWidget *dialog, Qt::Key key, DialogSeen *seen = nullptr)
 {
     QTest::keyClick(dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")), key);
     if (seen)
         seen->chosenFilter = static_cast<QFileDialog *>(dialog)->selectedNameFilter();
-}
-
-void cancel(QWidget *dialog)
-{
-    QTest::keyClick(nameEdit(dialog), Qt::Key_Escape);
-}
-
-void press(QWidget *box, QMessageBox::StandardButton which)
-{
-    QTest::mouseClick(static_cast<QMessageBox *>(box)->button(which), Qt::LeftButton);
 }
 
 // The names the dialog lists in its current folder.
@@ -243,6 +147,97 @@ private:
     bool m_active = false;
 };
 
+// A small tmpfs mounted for one test and unmounted however the test ends; a full disk on demand.
+class TmpfsMount final
+{
+public:
+    TmpfsMount(const QByteArray &folder, const char *options)
+        : m_folder(folder)
+    {
+        m_mounted = ::mount("tmpfs", folder.constData(), "tmpfs", 0, options) == 0;
+        m_error = m_mounted ? 0 : errno;
+    }
+    ~TmpfsMount()
+    {
+        // The file dialog's watcher may still hold the folder for a moment.
+        if (m_mounted && ::umount(m_folder.constData()) != 0)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount &) = delete;
+    TmpfsMount &operator=(const TmpfsMount &) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    int error() const { return m_error; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+    int m_error = 0;
+};
+
+// Fills the file system of path with a file there until the write is refused, then frees
+// leaveFree bytes of it again. Returns the bytes then free, or -1.
+qint64 fillDisk(const QByteArray &path, qint64 leaveFree)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    const QByteArray chunk(4096, 'f');
+    qint64 size = 0;
+    ssize_t count = 0;
+    while ((count = ::write(fd, chunk.constData(), size_t(chunk.size()))) > 0)
+        size += count;
+    const bool full = count < 0 && errno == ENOSPC;
+    const bool freed = ::ftruncate(fd, size - leaveFree) == 0;
+    ::close(fd);
+    struct statvfs status
+    { };
+    if (!full || !freed || ::statvfs(path.constData(), &status) != 0)
+        return -1;
+    return qint64(status.f_bavail) * qint64(status.f_bsize);
+}
+
+// Takes from this thread, for its lifetime, the capabilities that let root write where the mode
+// bits forbid it, so that root sees a read-only folder as any user does. Capabilities belong to a
+// thread, and the save runs on this one.
+class WithoutOverride final
+{
+public:
+    WithoutOverride()
+    {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = { m_saved[0], m_saved[1] };
+        for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+            lowered[capability / 32].effective &= ~(1U << (capability % 32));
+        m_active = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~WithoutOverride()
+    {
+        if (m_active)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutOverride(const WithoutOverride &) = delete;
+    WithoutOverride &operator=(const WithoutOverride &) = delete;
+
+    bool isActive() const { return m_active; }
+
+private:
+    __user_cap_header_struct m_header {};
+    __user_cap_data_struct m_saved[2] {};
+    bool m_active = false;
+};
+
+QString errorBoxText(const ModalSteps &steps)
+{
+    for (const SeenWindow &seen : steps.seen())
+        if (seen.objectName == QLatin1String("errorBox"))
+            return seen.text;
+    return {};
+}
+
 } // namespace
 
 class TestSave final : public QObject
@@ -261,6 +256,14 @@ private slots:
     void existingFile();
     void parentIsARegularFile();
     void failedWriteKeepsOldFile();
+    void fullDiskKeepsOldFile_data();
+    void fullDiskKeepsOldFile();
+    void savesBesideLyricsInGbkFolder();
+    void refusesNonRegularTarget_data();
+    void refusesNonRegularTarget();
+    void readOnlyFolderIsNamed();
+    void proposalAfterFailedLoad_data();
+    void proposalAfterFailedLoad();
     void allFilesListsNamesWithoutDot();
 };
 
@@ -315,7 +318,7 @@ void TestSave::savedBytes()
     });
     triggerSaveAs(form);
 
-    QVERIFY2(steps.unexpected().isEmpty(), qPrintable(steps.unexpected().join(u("; "))));
+    QVERIFY2(steps.unexpected().isEmpty(), steps.report());
     QCOMPARE(steps.pending(), 0);
     // A name typed without an extension gains ".txt".
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("saved.txt"))), expected);
@@ -342,6 +345,8 @@ void TestSave::proposedName_data()
     QTest::newRow("no file given") << QByteArray() << QString() << QString() << true;
     QTest::newRow("GBK name") << QByteArray("\xB8\xE8\xB4\xCA.lrc") << QString() << u("歌词")
                               << true;
+    QTest::newRow("GBK folder") << QByteArray("\xB8\xE8\xB4\xCA/song.lrc") << u("歌词") << u("song")
+                                << true;
 }
 
 void TestSave::proposedName()
@@ -356,9 +361,12 @@ void TestSave::proposedName()
     const QString expectedFolder = folder.isEmpty() ? dir.path() : dir.filePath(folder);
     QByteArray path;
     QString expected;
+    const RemovedByBytes cleanup(QFile::encodeName(dir.path()));
     if (!fileName.isEmpty()) {
-        QVERIFY(QDir().mkpath(expectedFolder));
         path = QFile::encodeName(dir.path()) + '/' + fileName;
+        // Made by its bytes: a folder named in GBK has no UTF-8 spelling for QDir to use.
+        const QByteArray folderBytes = path.first(path.lastIndexOf('/'));
+        QVERIFY(::mkdir(folderBytes.constData(), 0755) == 0 || errno == EEXIST);
         QVERIFY(writeBytes(path, QByteArrayLiteral("line\n")));
         expected = expectedFolder + QLatin1Char('/') + expectedName;
     }
@@ -367,7 +375,7 @@ void TestSave::proposedName()
         return;
 
     TForm1 form(title, path);
-    QCOMPARE(memoText(form), fileName.isEmpty() ? QString() : u("line\u2029"));
+    QCOMPARE(memoText(form), fileName.isEmpty() ? QString() : u("line\n"));
     const QStringList before = entries(dir.path());
     DialogSeen seen;
     ModalSteps steps;
@@ -377,11 +385,14 @@ void TestSave::proposedName()
     });
     triggerSaveAs(form);
 
-    QVERIFY2(steps.unexpected().isEmpty(), qPrintable(steps.unexpected().join(u("; "))));
+    QVERIFY2(steps.unexpected().isEmpty(), steps.report());
     QVERIFY(seen.shown);
-    QCOMPARE(seen.name, expectedName);
+    // A folder the dialog cannot open under its displayed name (GBK bytes) stays in the name box,
+    // below the folder that holds it.
+    const bool folderOpens = fileName.isEmpty() || QFileInfo(expectedFolder).isDir();
+    QCOMPARE(seen.name, folderOpens ? expectedName : folder + QLatin1Char('/') + expectedName);
     if (!fileName.isEmpty())
-        QCOMPARE(seen.folder, expectedFolder);
+        QCOMPARE(seen.folder, folderOpens ? expectedFolder : dir.path());
     QCOMPARE(entries(dir.path()), before);
 }
 
@@ -423,7 +434,7 @@ void TestSave::twoSavesInARow()
         typeNameAndReturn(dialog, out + QLatin1String("/first"));
     });
     triggerSaveAs(form);
-    QVERIFY2(steps.unexpected().isEmpty(), qPrintable(steps.unexpected().join(u("; "))));
+    QVERIFY2(steps.unexpected().isEmpty(), steps.report());
     QCOMPARE(entries(out), QStringList { u("first.txt") });
 
     // Cancelled with the other file type chosen: the next dialog must not start with it.
@@ -433,7 +444,7 @@ void TestSave::twoSavesInARow()
         cancel(dialog);
     });
     triggerSaveAs(form);
-    QVERIFY2(steps.unexpected().isEmpty(), qPrintable(steps.unexpected().join(u("; "))));
+    QVERIFY2(steps.unexpected().isEmpty(), steps.report());
     QCOMPARE(entries(out), QStringList { u("first.txt") });
 
     steps.add(isSaveDialog, [&](QWidget *dialog) {
@@ -441,7 +452,7 @@ void TestSave::twoSavesInARow()
         typeNameAndReturn(dialog, out + QLatin1String("/second"));
     });
     triggerSaveAs(form);
-    QVERIFY2(steps.unexpected().isEmpty(), qPrintable(steps.unexpected().join(u("; "))));
+    QVERIFY2(steps.unexpected().isEmpty(), steps.report());
     QCOMPARE(steps.pending(), 0);
 
     QVERIFY(first.shown && second.shown && third.shown);
@@ -498,7 +509,7 @@ void TestSave::existingFile()
     });
     triggerSaveAs(form);
 
-    QVERIFY2(steps.unexpected().isEmpty(), qPrintable(steps.unexpected().join(u("; "))));
+    QVERIFY2(steps.unexpected().isEmpty(), steps.report());
     QCOMPARE(steps.pending(), 0);
     QVERIFY2(question.contains(QLatin1String("old.txt")), qPrintable(question));
     QCOMPARE(readBytes(target), expected);
@@ -515,7 +526,7 @@ void TestSave::parentIsARegularFile()
     QVERIFY(writeBytes(fileName, QByteArrayLiteral("[00:01]\xE6\xAD\x8C\n")));
     TForm1 form(title, fileName);
     const QString textBefore = memoText(form);
-    QCOMPARE(textBefore, u("歌\u2029"));
+    QCOMPARE(textBefore, u("歌\n"));
 
     QString error;
     QString caption;
@@ -529,7 +540,7 @@ void TestSave::parentIsARegularFile()
     });
     triggerSaveAs(form);
 
-    QVERIFY2(steps.unexpected().isEmpty(), qPrintable(steps.unexpected().join(u("; "))));
+    QVERIFY2(steps.unexpected().isEmpty(), steps.report());
     QCOMPARE(steps.pending(), 0);
     QCOMPARE(error,
              QStringLiteral("Cannot create file \"%1/out.txt\". Not a directory.").arg(plain));
@@ -554,7 +565,7 @@ void TestSave::failedWriteKeepsOldFile()
     QVERIFY(writeBytes(fileName, lyrics));
     TForm1 form(title, fileName);
     const QString textBefore = memoText(form);
-    QCOMPARE(textBefore.count(QChar::ParagraphSeparator), 2000);
+    QCOMPARE(textBefore.count(QLatin1Char('\n')), 2000);
 
     QString error;
     ModalSteps steps;
@@ -572,7 +583,7 @@ void TestSave::failedWriteKeepsOldFile()
         triggerSaveAs(form);
     }
 
-    QVERIFY2(steps.unexpected().isEmpty(), qPrintable(steps.unexpected().join(u("; "))));
+    QVERIFY2(steps.unexpected().isEmpty(), steps.report());
     QCOMPARE(steps.pending(), 0);
     QCOMPARE(error, u("Cannot write file \"%1\". File too large.").arg(target));
     QCOMPARE(readBytes(target), oldBytes);
@@ -580,6 +591,247 @@ void TestSave::failedWriteKeepsOldFile()
     QCOMPARE(entries(dir.path()), (QStringList { u("big.lrc"), u("old.txt") }));
     QCOMPARE(memoText(form), textBefore);
     QCOMPARE(form.currentFileName(), fileName);
+}
+
+void TestSave::fullDiskKeepsOldFile_data()
+{
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::addColumn<int>("lines"); // of 98 characters, 100 bytes each once saved
+
+    QTest::newRow("disk full, small text") << qint64(0) << 3;
+    QTest::newRow("8 KiB free, 10,200 bytes") << qint64(8192) << 102;
+}
+
+void TestSave::fullDiskKeepsOldFile()
+{
+    QFETCH(qint64, freeBytes);
+    QFETCH(int, lines);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkdir(disk));
+    const TmpfsMount mount(QFile::encodeName(disk), "size=64k,mode=0755");
+    if (!mount.isMounted())
+        QSKIP(qPrintable(u("A tmpfs cannot be mounted here (%1); the full-disk save needs root")
+                             .arg(QString::fromLocal8Bit(strerror(mount.error())))));
+    const QString keep = disk + QLatin1String("/keep.txt");
+    const QByteArray keptBytes("kept\r\n");
+    QVERIFY(writeBytes(keep, keptBytes));
+    QCOMPARE(fillDisk(QFile::encodeName(disk + QLatin1String("/filler")), freeBytes), freeBytes);
+
+    QByteArray lyrics;
+    for (int i = 0; i < lines; ++i)
+        lyrics += QByteArray::number(i).leftJustified(98, 'x') + '\n';
+    const QByteArray fileName = QFile::encodeName(dir.filePath(QStringLiteral("song.lrc")));
+    QVERIFY(writeBytes(fileName, lyrics));
+    TForm1 form(title, fileName);
+    const QString textBefore = memoText(form);
+    // What the save would write: every line ends with CR LF.
+    QCOMPARE(textBefore.size() + textBefore.count(QLatin1Char('\n')), lines * 100);
+
+    QString error;
+    ModalSteps steps;
+    steps.add(isSaveDialog, [&](QWidget *dialog) { typeNameAndReturn(dialog, keep); });
+    steps.add(isQuestion, [&](QWidget *box) { press(box, QMessageBox::Yes); });
+    steps.add(isErrorBox, [&](QWidget *box) {
+        error = static_cast<QMessageBox *>(box)->text();
+        pressOk(box);
+    });
+    triggerSaveAs(form);
+
+    QVERIFY2(steps.unexpected().isEmpty(), steps.report());
+    QCOMPARE(steps.pending(), 0);
+    QCOMPARE(error, u("Cannot write file \"%1\". No space left on device.").arg(keep));
+    QCOMPARE(readBytes(keep), keptBytes);
+    // No temporary file is left to take the little room there is.
+    QCOMPARE(entries(disk), (QStringList { u("filler"), u("keep.txt") }));
+    QCOMPARE(memoText(form), textBefore);
+}
+
+void TestSave::savesBesideLyricsInGbkFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path());
+    const RemovedByBytes cleanup(root);
+    // 歌词 in GBK bytes: a folder copied from an old Windows disk.
+    const QByteArray folder = root + "/\xB8\xE8\xB4\xCA";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    const QByteArray lyrics = folder + "/song.lrc";
+    QVERIFY(writeBytes(lyrics, QByteArrayLiteral("[00:01.00]\xE6\xAD\x8C\r\n")));
+    TForm1 form(title, lyrics);
+    QCOMPARE(memoText(form), u("歌\n"));
+
+    QString proposal;
+    QString proposalFolder;
+    ModalSteps steps;
+    steps.add(isSaveDialog, [&](QWidget *dialog) {
+        proposal = nameEdit(dialog)->text();
+        proposalFolder = static_cast<QFileDialog *>(dialog)->directory().absolutePath();
+        // The user takes the proposal as it stands.
+        QTest::keyClick(nameEdit(dialog), Qt::Key_Return);
+    });
+    triggerSaveAs(form);
+
+    QVERIFY2(steps.unexpected().isEmpty(), steps.report());
+    QCOMPARE(steps.pending(), 0);
+    // The folder the dialog cannot open under its displayed name is proposed by that name.
+    QCOMPARE(proposal, u("歌词/song"));
+    QCOMPARE(proposalFolder, dir.path());
+    QCOMPARE(readBytesAt(folder + "/song.txt"), QByteArray("\xE6\xAD\x8C\r\n"));
+    // Nothing was made under the folder's displayed, UTF-8 spelling.
+    QVERIFY(!QFileInfo::exists(dir.filePath(u("歌词"))));
+    QCOMPARE(form.currentFileName(), lyrics);
+}
+
+void TestSave::refusesNonRegularTarget_data()
+{
+    QTest::addColumn<int>("type"); // S_IFIFO or S_IFCHR
+
+    QTest::newRow("FIFO") << int(S_IFIFO);
+    QTest::newRow("character device") << int(S_IFCHR);
+}
+
+void TestSave::refusesNonRegularTarget()
+{
+    QFETCH(int, type);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString node = dir.filePath(QStringLiteral("node.txt"));
+    const QByteArray nodeBytes = QFile::encodeName(node);
+    // The numbers of /dev/null, which is itself left alone.
+    const dev_t device = type == S_IFCHR ? makedev(1, 3) : 0;
+    if (::mknod(nodeBytes.constData(), mode_t(type) | 0644, device) != 0) {
+        if (type == S_IFCHR && (errno == EPERM || errno == EACCES))
+            QSKIP("Device nodes cannot be made here (root is needed)");
+        QFAIL(strerror(errno));
+    }
+    TForm1 form(title, QByteArray());
+    typeInto(memoOf(form), u("new"));
+
+    QString question;
+    QString error;
+    ModalSteps steps;
+    steps.add(isSaveDialog, [&](QWidget *dialog) { typeNameAndReturn(dialog, node); });
+    steps.add(isQuestion, [&](QWidget *box) {
+        question = static_cast<QMessageBox *>(box)->text();
+        press(box, QMessageBox::Yes);
+    });
+    steps.add(isErrorBox, [&](QWidget *box) {
+        error = static_cast<QMessageBox *>(box)->text();
+        pressOk(box);
+    });
+    triggerSaveAs(form);
+
+    QVERIFY2(steps.unexpected().isEmpty(), steps.report());
+    QCOMPARE(steps.pending(), 0);
+    QVERIFY2(question.contains(QLatin1String("node.txt")), qPrintable(question));
+    QCOMPARE(error,
+             u("Cannot create file \"%1\". It is not a regular file, and only regular files are "
+               "replaced.")
+                 .arg(node));
+    struct stat status
+    { };
+    QCOMPARE(::lstat(nodeBytes.constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & S_IFMT), type);
+    QCOMPARE(status.st_rdev, device);
+    QCOMPARE(entries(dir.path()), QStringList { u("node.txt") });
+}
+
+void TestSave::readOnlyFolderIsNamed()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString target = folder + QLatin1String("/keep.txt");
+    const QByteArray keptBytes("kept\r\n");
+    QVERIFY(writeBytes(target, keptBytes));
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    QCOMPARE(::chmod(folderBytes.constData(), 0555), 0);
+    const auto unlock = qScopeGuard([&folderBytes] { ::chmod(folderBytes.constData(), 0755); });
+    TForm1 form(title, QByteArray());
+    typeInto(memoOf(form), u("new"));
+
+    QString error;
+    ModalSteps steps;
+    steps.add(isSaveDialog, [&](QWidget *dialog) { typeNameAndReturn(dialog, target); });
+    steps.add(isQuestion, [&](QWidget *box) { press(box, QMessageBox::Yes); });
+    steps.add(isErrorBox, [&](QWidget *box) {
+        error = static_cast<QMessageBox *>(box)->text();
+        pressOk(box);
+    });
+    {
+        // Root would write into the folder all the same.
+        const WithoutOverride asAnyUser;
+        if (::geteuid() == 0 && !asAnyUser.isActive()) {
+            QSKIP("Running as root without the right to drop capabilities: no folder is "
+                  "read-only to this process");
+        }
+        // The file itself stays writable: only the folder is locked.
+        QCOMPARE(::access(QFile::encodeName(target).constData(), W_OK), 0);
+        triggerSaveAs(form);
+    }
+
+    QVERIFY2(steps.unexpected().isEmpty(), steps.report());
+    QCOMPARE(steps.pending(), 0);
+    QCOMPARE(error,
+             u("Cannot create file \"%1\". The folder \"%2\" cannot be written to (Permission "
+               "denied), and saving needs to create a temporary file there.")
+                 .arg(target, folder));
+    QCOMPARE(readBytes(target), keptBytes);
+    QCOMPARE(entries(folder), QStringList { u("keep.txt") });
+}
+
+void TestSave::proposalAfterFailedLoad_data()
+{
+    QTest::addColumn<bool>("atStartup"); // a.lrc loaded at start-up, else dropped
+    QTest::addColumn<QByteArrayList>("dropped");
+
+    QTest::newRow("loaded at start-up, missing file dropped")
+        << true << QByteArrayList { "missing.lrc" };
+    QTest::newRow("one drop: loads, then missing")
+        << false << QByteArrayList { "a.lrc", "missing.lrc" };
+}
+
+void TestSave::proposalAfterFailedLoad()
+{
+    QFETCH(bool, atStartup);
+    QFETCH(QByteArrayList, dropped);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QVERIFY(writeBytes(folder + "/a.lrc", QByteArrayLiteral("[00:01]Alpha\n")));
+    TForm1 form(title, atStartup ? folder + "/a.lrc" : QByteArray());
+    QVERIFY(showAndWait(form));
+
+    DialogSeen seen;
+    ModalSteps steps;
+    steps.add(isErrorBox, pressOk);
+    steps.add(isSaveDialog, [&](QWidget *dialog) {
+        record(dialog, &seen);
+        cancel(dialog);
+    });
+    QByteArrayList paths;
+    for (const QByteArray &name : dropped)
+        paths.append(folder + '/' + name);
+    QVERIFY(dropOnTextArea(form, paths));
+    QCOMPARE(memoText(form), u("Alpha\n"));
+    QCOMPARE(form.currentFileName(), folder + "/missing.lrc");
+    QVERIFY2(errorBoxText(steps).contains(QLatin1String("missing.lrc")),
+             qPrintable(errorBoxText(steps)));
+
+    triggerSaveAs(form);
+
+    QVERIFY2(steps.unexpected().isEmpty(), steps.report());
+    QCOMPARE(steps.pending(), 0);
+    // The name of the file whose text is shown, not of the one that failed.
+    QCOMPARE(seen.name, u("a"));
+    QCOMPARE(seen.folder, dir.path());
+    QCOMPARE(form.currentFileName(), folder + "/missing.lrc");
 }
 
 void TestSave::allFilesListsNamesWithoutDot()
@@ -610,7 +862,7 @@ void TestSave::allFilesListsNamesWithoutDot()
     });
     triggerSaveAs(form);
 
-    QVERIFY2(steps.unexpected().isEmpty(), qPrintable(steps.unexpected().join(u("; "))));
+    QVERIFY2(steps.unexpected().isEmpty(), steps.report());
     QCOMPARE(steps.pending(), 0);
     QCOMPARE(textListing, QStringList { u("a.txt") });
     QCOMPARE(allListing, (QStringList { u("README"), u("a.txt"), u("b.lrc") }));

@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 // A process of its own: an installed translator changes every text Qt shows afterwards.
 class TestTranslations final : public QObject
@@ -34,16 +33,15 @@ void TestTranslations::saveDialogSpeaksTheUsersLanguage()
 {
     TForm1 form(QStringLiteral("tunovo"), QByteArray());
     QString acceptText;
-    QTimer::singleShot(0, &form, [&] {
-        auto *dialog = form.findChild<QFileDialog *>(QStringLiteral("dlgSave"));
-        if (!dialog)
-            return;
+    ModalSteps steps;
+    steps.add(isSaveDialog, [&](QWidget *dialog) {
         if (auto *buttons = dialog->findChild<QDialogButtonBox *>())
             if (QAbstractButton *save = buttons->button(QDialogButtonBox::Save))
                 acceptText = save->text();
-        dialog->reject();
+        cancel(dialog);
     });
-    form.findChild<QAction *>(QStringLiteral("N1"))->trigger();
+    triggerAction(form, QStringLiteral("N1"));
+    QVERIFY2(steps.allAnswered(), steps.report());
     QVERIFY2(acceptText.contains(u("保存")), qPrintable(acceptText));
 }
 
@@ -52,15 +50,15 @@ void TestTranslations::messageBoxesKeepTheirEnglishOk()
     TForm1 form(QStringLiteral("tunovo"), QByteArray());
     QString title;
     QString okText;
-    QTimer::singleShot(0, &form, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            title = box->windowTitle();
-            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-                okText = ok->text();
-            box->accept();
-        }
+    ModalSteps steps;
+    steps.add(isAboutBox, [&](QWidget *box) {
+        title = box->windowTitle();
+        if (QAbstractButton *ok = static_cast<QMessageBox *>(box)->button(QMessageBox::Ok))
+            okText = ok->text();
+        pressOk(box);
     });
-    form.findChild<QAction *>(QStringLiteral("mnuAbout"))->trigger();
+    triggerAction(form, QStringLiteral("mnuAbout"));
+    QVERIFY2(steps.allAnswered(), steps.report());
     QCOMPARE(title, u("Information"));
     QCOMPARE(okText, u("OK"));
 }

@@ -13,7 +13,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -125,15 +127,25 @@ void TForm1::buildMemo()
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    const auto popUpAt = [this](const QPoint &where) {
+        Memo1->setFocus(Qt::PopupFocusReason);
+        PopMnu->exec(where);
+    };
     if (event->type() == QEvent::ContextMenu &&
         (watched == Memo1 || watched == Memo1->viewport())) {
         const auto *request = static_cast<QContextMenuEvent *>(event);
-        const QPoint where = request->reason() == QContextMenuEvent::Keyboard
-            ? Memo1->viewport()->mapToGlobal(QPoint(0, 0))
-            : request->globalPos();
-        Memo1->setFocus(Qt::PopupFocusReason);
-        PopMnu->exec(where);
+        popUpAt(request->reason() == QContextMenuEvent::Keyboard
+                    ? Memo1->viewport()->mapToGlobal(QPoint(0, 0))
+                    : request->globalPos());
         return true;
+    }
+    // Shift+F10 asks for the menu as the menu key does, but Qt makes no request of it on Linux.
+    if (event->type() == QEvent::KeyPress && watched == Memo1) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            popUpAt(Memo1->viewport()->mapToGlobal(QPoint(0, 0)));
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -326,7 +338,17 @@ void TForm1::N1Click()
     // is not.
     const QString proposal = tunovo::proposedSaveName(m_shownFileName);
     if (!proposal.isEmpty()) {
-        dlgSave->selectFile(proposal);
+        // The dialog knows folders only by their UTF-8 spelling: one named in another encoding
+        // (GBK) goes into the name box, below the nearest folder the dialog can open, and is
+        // found again by its displayed name once the dialog returns.
+        const auto parentOf = [](const QString &path) {
+            return path.left(qMax<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
+        };
+        QString folder = parentOf(proposal);
+        while (folder.size() > 1 && !QFileInfo(folder).isDir())
+            folder = parentOf(folder);
+        dlgSave->setDirectory(folder);
+        dlgSave->selectFile(proposal.mid(folder.size() == 1 ? 1 : folder.size() + 1));
     } else if (auto *nameBox = dlgSave->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
         // selectFile() ignores an empty name, which would leave the previous save's name there.
         nameBox->clear();
