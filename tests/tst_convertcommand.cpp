@@ -18,11 +18,6 @@ namespace {
 
 const QString title = QStringLiteral("tunovo");
 
-void trigger(TForm1 &form, const QString &command)
-{
-    form.findChild<QAction *>(command)->trigger();
-}
-
 } // namespace
 
 class TestConvertCommand final : public QObject
@@ -71,7 +66,7 @@ void TestConvertCommand::convertsWholeLines()
 
     TForm1 form(title, QByteArray());
     memoOf(form)->setPlainText(text);
-    trigger(form, command);
+    triggerAction(form, command);
     QCOMPARE(memoText(form), expected);
 }
 
@@ -89,7 +84,7 @@ void TestConvertCommand::longWrappedLineStaysOneLine()
     const QTextLayout *layout = memo->document()->firstBlock().layout();
     QVERIFY2(layout->lineCount() > 20, qPrintable(QString::number(layout->lineCount())));
 
-    trigger(form, QStringLiteral("mnuBig"));
+    triggerAction(form, QStringLiteral("mnuBig"));
     QCOMPARE(memoText(form), u("頭髮裡面 ").repeated(400) + QLatin1Char('\n'));
     QCOMPARE(memo->document()->blockCount(), 2);
 }
@@ -128,7 +123,7 @@ void TestConvertCommand::leavesNoUndoAndCaretAtEnd()
     memo->setTextCursor(cursor);
     QVERIFY(memo->textCursor().hasSelection());
 
-    trigger(form, command);
+    triggerAction(form, command);
 
     QCOMPARE(memoText(form), expected);
     QVERIFY(!memo->document()->isUndoAvailable());
@@ -183,7 +178,7 @@ void TestConvertCommand::reportsMissingData()
             caption = box->windowTitle();
             pressOk(box);
         });
-        trigger(form, command);
+        triggerAction(form, command);
         QVERIFY2(steps.allAnswered(), steps.report());
         QCOMPARE(memoText(form), text);
     }
@@ -202,7 +197,7 @@ void TestConvertCommand::reportsMissingData()
     }
 
     // With the data back in place the same window converts again.
-    trigger(form, command);
+    triggerAction(form, command);
     QCOMPARE(memoText(form), converted);
 }
 
