@@ -27,6 +27,11 @@ Result<QStringList> readLyricsFile(const QByteArray &path);
 // The same, with the file's encoding named instead of detected (a name QStringDecoder knows).
 Result<QStringList> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName);
 
+// The same from an open stream (standard input), with the encoding detected when encodingName is
+// empty; shownName is what the errors call it.
+Result<QStringList> readLyricsStream(int fd, const QByteArray &encodingName,
+                                     const QString &shownName);
+
 // Removes every [mm:ss] tag, then every [mm:ss.xx] tag, each where it stands. regExp is set up as
 // the window's component is (Global, Pattern, IgnoreCase) and keeps those settings.
 void removeTimeTags(QStringList &lines, TRegExp &regExp);
