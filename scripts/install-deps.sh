@@ -12,7 +12,7 @@ packages=(
 )
 if [ "${1:-run}" = test ]; then
     packages+=(xvfb xauth xdotool libxcb1-dev opencc desktop-file-utils dpkg-dev file libxml2-utils
-        shared-mime-info)
+        shared-mime-info groff-base)
 fi
 
 missing=()
