@@ -92,7 +92,7 @@ ParsedArguments parseArguments(int argc, char *argv[])
         parsed.usageError = parser.errorText();
         return parsed;
     }
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         parsed.earlyOutput = parser.helpText();
         return parsed;
     }
