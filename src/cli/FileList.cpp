@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tunovo::cli {
 
@@ -131,23 +131,44 @@ std::vector<InputFile> listInputs(const CliOptions &options)
         walk.addNamed(path);
 
     // Two inputs that would write one file, or an output that is another input of this run, would
-    // make the result depend on which file is done first; the later one is skipped instead.
-    std::set<QByteArray> sources;
-    for (const InputFile &input : inputs) {
-        if (input.planned == Verdict::Write && !input.isStandardInput())
-            sources.insert(normalized(input.path));
+    // make the result depend on which file is done first; the later one is skipped instead. Only
+    // hashes and indexes are kept, so the check costs 16 bytes a file, not a copy of every path.
+    using Key = std::pair<std::size_t, std::size_t>; // hash of the spelt-out path, input index
+    std::vector<Key> sources;
+    std::vector<Key> outputs;
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+        const InputFile &input = inputs[index];
+        if (input.planned != Verdict::Write || input.isStandardInput())
+            continue;
+        sources.emplace_back(qHash(normalized(input.path)), index);
+        if (!input.output.isEmpty())
+            outputs.emplace_back(qHash(normalized(input.output)), index);
     }
-    std::set<QByteArray> outputs;
-    for (InputFile &input : inputs) {
+    std::sort(sources.begin(), sources.end());
+    std::sort(outputs.begin(), outputs.end());
+    // The inputs in `keys` whose path (or output) is spelt `path`, the hash found first.
+    auto matches = [&inputs](const std::vector<Key> &keys, const QByteArray &path, bool ofOutput,
+                             auto accept) {
+        const std::size_t hash = qHash(path);
+        for (auto it = std::lower_bound(keys.begin(), keys.end(), Key { hash, 0 });
+             it != keys.end() && it->first == hash; ++it) {
+            const InputFile &other = inputs[it->second];
+            if (accept(it->second) && normalized(ofOutput ? other.output : other.path) == path)
+                return true;
+        }
+        return false;
+    };
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+        InputFile &input = inputs[index];
         if (input.planned != Verdict::Write || input.output.isEmpty())
             continue;
         const QByteArray output = normalized(input.output);
         const bool itself = output == normalized(input.path);
-        if (!outputs.insert(output).second) {
+        if (matches(outputs, output, true, [index](std::size_t other) { return other < index; })) {
             input.planned = Verdict::Skip;
             input.reason = QStringLiteral("\"%1\" is the output of an earlier file of this run")
                                .arg(displayPath(input.output));
-        } else if (!itself && sources.count(output) != 0) {
+        } else if (!itself && matches(sources, output, false, [](std::size_t) { return true; })) {
             input.planned = Verdict::Skip;
             input.reason =
                 QStringLiteral("\"%1\" is the output, and it is also an input of this run")
