@@ -99,6 +99,8 @@ private slots:
     void writesEncodings_data();
     void writesEncodings();
     void readsStandardInput();
+    void showsProgressOnATerminal_data();
+    void showsProgressOnATerminal();
 };
 
 // The held-back folder: mixed encodings (UTF-8, GBK, Big5, UTF-16 with a mark), line ends and tag
@@ -426,6 +428,38 @@ void TestCli::readsStandardInput()
     QCOMPARE(run.out, QByteArray("\xe4\xb8\xad\r\n"));
     QCOMPARE(readAll(folder.filePath(u("song.txt"))), QByteArray("file\r\n"));
     QCOMPARE(run.err, QByteArray("tunovo-cli: 2 written, 0 skipped, 0 failed\n"));
+}
+
+void TestCli::showsProgressOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("bar");
+    QTest::addColumn<bool>("summary");
+
+    QTest::newRow("terminal") << QStringList() << true << true;
+    QTest::newRow("-q") << QStringList { u("-q") } << false << false;
+}
+
+// Standard error on a terminal, through script(1) from util-linux (essential on Debian); every
+// other test runs on pipes, where standard error must stay free of the bar.
+void TestCli::showsProgressOnATerminal()
+{
+    QFETCH(QStringList, options);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    writeBytes(folder.filePath(u("a.lrc")), "[00:01]a\n");
+    writeBytes(folder.filePath(u("b.lrc")), "[00:01]b\n");
+    const QString command = QStringLiteral("'%1' %2 a.lrc b.lrc")
+                                .arg(QStringLiteral(TUNOVO_CLI), options.join(QLatin1Char(' ')));
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(u("script"), { u("-qec"), command, u("/dev/null") });
+    QVERIFY(process.waitForFinished(60'000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray terminal = process.readAllStandardOutput();
+    QTEST(terminal.contains("] 2/2 b.lrc"), "bar");
+    QTEST(terminal.contains("tunovo-cli: 2 written, 0 skipped, 0 failed"), "summary");
+    QCOMPARE(readAll(folder.filePath(u("b.txt"))), QByteArray("b\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
