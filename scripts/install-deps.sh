@@ -16,7 +16,9 @@ if [ "${1:-run}" = test ]; then
         # the fuzz targets: clang with libFuzzer and the sanitizers' run time
         clang libclang-rt-14-dev
         # system messages in Big5 and GB18030 locales, made by the tests with localedef
-        locales libc-l10n)
+        locales libc-l10n
+        # the man page check
+        groff-base)
 fi
 
 missing=()

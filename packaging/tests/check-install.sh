@@ -33,6 +33,14 @@ outside=$(cd "$stage" && find . \( -type f -o -type l \) -not -path ".$prefix/*"
     || fail "installed outside the prefix: $outside"
 
 [ -x "$root/bin/tunovo" ] && pass "bin/tunovo" || fail "bin/tunovo missing or not executable"
+[ -x "$root/bin/tunovo-cli" ] && pass "bin/tunovo-cli" || fail "bin/tunovo-cli missing or not executable"
+"$root/bin/tunovo-cli" --version | grep -qx "tunovo-cli $version" && pass "tunovo-cli --version" \
+    || fail "tunovo-cli --version does not say $version"
+man_page=$root/share/man/man1/tunovo-cli.1
+[ -s "$man_page" ] && pass "share/man/man1/tunovo-cli.1" || fail "share/man/man1/tunovo-cli.1 missing"
+man_warnings=$(groff -ww -z -man "$man_page" 2>&1 || true)
+[ -z "$man_warnings" ] && pass "man page renders without warnings" \
+    || fail "man page warnings: $man_warnings"
 for file in share/applications/tunovo.desktop share/mime/packages/tunovo.xml \
     share/icons/hicolor/scalable/apps/tunovo.svg; do
     [ -s "$root/$file" ] && pass "$file" || fail "$file missing"
@@ -98,7 +106,8 @@ done
 dpkg-deb --contents "$deb" | awk '{print $6}' >"$work/contents"
 outside=$(grep -v '^\./usr/' "$work/contents" | grep -vx '\./' || true)
 [ -z "$outside" ] && pass "package files all under /usr" || fail "package files outside /usr: $outside"
-for file in ./usr/bin/tunovo ./usr/share/applications/tunovo.desktop \
+for file in ./usr/bin/tunovo ./usr/bin/tunovo-cli ./usr/share/man/man1/tunovo-cli.1 \
+    ./usr/share/applications/tunovo.desktop \
     ./usr/share/mime/packages/tunovo.xml ./usr/share/icons/hicolor/scalable/apps/tunovo.svg; do
     grep -qx "$file" "$work/contents" && pass "package holds $file" || fail "package lacks $file"
 done

@@ -1,6 +1,7 @@
 #include "LyricsFile.h"
 
 #include "TRegExp.h"
+#include "text/FilePaths.h"
 #include "text/FileReading.h"
 #include "text/TextDecoding.h"
 
@@ -22,14 +23,14 @@ void removeMatches(QStringList &lines, const TRegExp &regExp)
 
 // The lines are counted before they are made: a file of nothing but line ends would otherwise
 // cost a string for each before it could be refused.
-Result<QStringList> linesWithinLimit(const QByteArray &path, Result<QString> text)
+Result<QStringList> linesWithinLimit(const QString &shownName, Result<QString> text)
 {
     using R = Result<QStringList>;
     if (!text.ok())
-        return R::failure(cannotOpenFile(path, text.error));
+        return R::failure(cannotOpenFile(shownName, text.error));
     if (countTextLines(text.value) > maxLyricsLines)
         return R::failure(cannotOpenFile(
-            path,
+            shownName,
             QStringLiteral("The file has too many lines for a lyrics file (the limit is %1)")
                 .arg(QLocale(QLocale::English).toString(maxLyricsLines))));
     return { splitTextLines(text.value), {} };
@@ -44,7 +45,8 @@ Result<QStringList> readLyricsFile(const QByteArray &path)
         return Result<QStringList>::failure(bytes.error);
     Result<DecodedText> decoded = decodeText(bytes.value);
     bytes.value = QByteArray(); // only the text is needed from here on
-    return linesWithinLimit(path, { std::move(decoded.value.text), std::move(decoded.error) });
+    return linesWithinLimit(displayPath(path),
+                            { std::move(decoded.value.text), std::move(decoded.error) });
 }
 
 Result<QStringList> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName)
@@ -54,7 +56,23 @@ Result<QStringList> readLyricsFileAs(const QByteArray &path, const QByteArray &e
         return Result<QStringList>::failure(bytes.error);
     Result<QString> decoded = decodeTextAs(bytes.value, encodingName);
     bytes.value = QByteArray();
-    return linesWithinLimit(path, std::move(decoded));
+    return linesWithinLimit(displayPath(path), std::move(decoded));
+}
+
+Result<QStringList> readLyricsStream(int fd, const QByteArray &encodingName,
+                                     const QString &shownName)
+{
+    Result<QByteArray> bytes = readStreamBytes(fd, maxLyricsFileSize, shownName);
+    if (!bytes.ok())
+        return Result<QStringList>::failure(bytes.error);
+    if (!encodingName.isEmpty()) {
+        Result<QString> decoded = decodeTextAs(bytes.value, encodingName);
+        bytes.value = QByteArray();
+        return linesWithinLimit(shownName, std::move(decoded));
+    }
+    Result<DecodedText> decoded = decodeText(bytes.value);
+    bytes.value = QByteArray();
+    return linesWithinLimit(shownName, { std::move(decoded.value.text), std::move(decoded.error) });
 }
 
 Result<void> checkShownLines(const QByteArray &path, const QStringList &lines)

@@ -29,6 +29,11 @@ Result<QStringList> readLyricsFile(const QByteArray &path);
 // The same, with the file's encoding named instead of detected (a name QStringDecoder knows).
 Result<QStringList> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName);
 
+// The same from an open stream (standard input), with the encoding detected when encodingName is
+// empty; shownName is what the errors call it.
+Result<QStringList> readLyricsStream(int fd, const QByteArray &encodingName,
+                                     const QString &shownName);
+
 // Whether lines can be shown, their tags removed: none longer than maxShownLineLength. The error
 // reads "Cannot open file "<full path>". <reason>".
 Result<void> checkShownLines(const QByteArray &path, const QStringList &lines);

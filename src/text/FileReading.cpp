@@ -43,7 +43,36 @@ QString tooLarge(qint64 sizeLimit)
 
 QString cannotOpenFile(const QByteArray &path, const QString &reason)
 {
-    return QStringLiteral("Cannot open file \"%1\". %2").arg(displayPath(path), reason);
+    return cannotOpenFile(displayPath(path), reason);
+}
+
+QString cannotOpenFile(const QString &shownName, const QString &reason)
+{
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(shownName, reason);
+}
+
+Result<QByteArray> readStreamBytes(int fd, qint64 sizeLimit, const QString &shownName)
+{
+    using R = Result<QByteArray>;
+    QByteArray bytes;
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size())
+            bytes.resize(qMin<qint64>(sizeLimit + 1, qMax<qsizetype>(64 * 1024, 2 * size)));
+        const ssize_t count = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return R::failure(cannotOpenFile(shownName, systemErrorText(errno)));
+        }
+        size += count;
+        if (size > sizeLimit)
+            return R::failure(cannotOpenFile(shownName, tooLarge(sizeLimit)));
+    }
+    bytes.truncate(size);
+    return { std::move(bytes), {} };
 }
 
 Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit)

@@ -13,7 +13,12 @@ namespace tunovo {
 // file "<full path>". <reason>".
 Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit);
 
+// The same for an open stream read to its end, standard input for one; shownName is what the
+// errors call it.
+Result<QByteArray> readStreamBytes(int fd, qint64 sizeLimit, const QString &shownName);
+
 // The error for a file that was read but cannot be taken, in the same shape as readFileBytes'.
 QString cannotOpenFile(const QByteArray &path, const QString &reason);
+QString cannotOpenFile(const QString &shownName, const QString &reason);
 
 } // namespace tunovo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "CliOptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace tunovo::cli {
+
+enum class Verdict { Write, Skip, Fail };
+
+struct InputFile
+{
+    QByteArray path; // as reached from the command line; "-" for standard input
+    QByteArray output; // empty for standard output
+    // Set when the file is decided before it is read: a folder without -r, an output that an
+    // earlier input already writes.
+    Verdict planned = Verdict::Write;
+    QString reason;
+
+    bool isStandardInput() const { return path == "-"; }
+};
+
+// Every input in the order it is processed, with its output. Folders are walked with -r: every
+// *.lrc below them, the extension in any case, names sorted bytewise at each level; hidden folders
+// and symbolic links found on the way are not followed. Paths named on the command line are taken
+// as they are, links included.
+std::vector<InputFile> listInputs(const CliOptions &options);
+
+} // namespace tunovo::cli

@@ -1,0 +1,466 @@
+#include "lyrics/LyricsFile.h"
+#include "lyrics/LyricsText.h"
+#include "lyrics/TRegExp.h"
+#include "script/ScriptConversion.h"
+#include "text/TextSaving.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runCli(const QStringList &arguments, const QString &folder, const QByteArray &input = {})
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(TUNOVO_CLI), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every file below a folder with its bytes, by relative path.
+std::map<QString, QByteArray> tree(const QString &folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(folder).relativeFilePath(path)] = readAll(path);
+    }
+    return files;
+}
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(TUNOVO_FIXTURES "/cli/") + name;
+}
+
+// A small library: two files at the top, one in a subfolder, one in a hidden folder, one behind
+// a symbolic link to a folder, a symbolic link to a file, and a file that is not lyrics.
+void makeLibrary(const QString &root)
+{
+    QDir(root).mkpath(QStringLiteral("lib/sub"));
+    QDir(root).mkpath(QStringLiteral("lib/.hidden"));
+    QDir(root).mkpath(QStringLiteral("elsewhere"));
+    writeBytes(root + u("/song.lrc"), "[00:01.00]\xe6\x98\xa5\r\n");
+    writeBytes(root + u("/lib/b.lrc"), "[00:02]b\n");
+    writeBytes(root + u("/lib/A.LRC"), "[00:01]a\n");
+    writeBytes(root + u("/lib/sub/c.Lrc"), "[00:03]c\n");
+    writeBytes(root + u("/lib/.hidden/h.lrc"), "[00:04]h\n");
+    writeBytes(root + u("/lib/notes.txt"), "[00:05]n\n");
+    writeBytes(root + u("/elsewhere/e.lrc"), "[00:06]e\n");
+    QFile::link(root + u("/elsewhere"), root + u("/lib/linked"));
+    QFile::link(root + u("/elsewhere/e.lrc"), root + u("/lib/link.lrc"));
+    QFile::link(root + u("/elsewhere/e.lrc"), root + u("/named-link.lrc"));
+}
+
+} // namespace
+
+class TestCli final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void matchesTheExpectedFolder_data();
+    void matchesTheExpectedFolder();
+    void placesOutputs_data();
+    void placesOutputs();
+    void refusesUsageErrors_data();
+    void refusesUsageErrors();
+    void neverReplacesWithoutForce();
+    void goesOnAfterFailuresInInputOrder();
+    void matchesTheWindowForTheExamples_data();
+    void matchesTheWindowForTheExamples();
+    void writesEncodings_data();
+    void writesEncodings();
+    void readsStandardInput();
+    void showsProgressOnATerminal_data();
+    void showsProgressOnATerminal();
+};
+
+// The held-back folder: mixed encodings (UTF-8, GBK, Big5, UTF-16 with a mark), line ends and tag
+// forms, a hidden folder and a file that is not lyrics; expected/<row>/ is exactly what -o gets.
+void TestCli::matchesTheExpectedFolder_data()
+{
+    QTest::addColumn<QStringList>("options");
+
+    QTest::newRow("default") << QStringList();
+    QTest::newRow("all-tags") << QStringList { u("--all-tags") };
+    QTest::newRow("sung-order") << QStringList { u("--sung-order"), u("--all-tags") };
+    QTest::newRow("keep-sung") << QStringList { u("--keep-tags"), u("--sung-order"), u("--eol"),
+                                                u("lf") };
+    QTest::newRow("traditional-big5")
+        << QStringList { u("-t"), u("--all-tags"), u("--encoding"), u("big5") };
+    QTest::newRow("simplified-gbk-lf")
+        << QStringList { u("-s"), u("--encoding"), u("gbk"), u("--eol"), u("lf") };
+    QTest::newRow("utf16-bom") << QStringList { u("--encoding"), u("utf-16le"), u("--bom") };
+}
+
+void TestCli::matchesTheExpectedFolder()
+{
+    QFETCH(QStringList, options);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    for (const char *jobs : { "1", "2" }) {
+        const QString target = out.filePath(QString::fromLatin1(jobs));
+        const Run run = runCli(options +
+                                   QStringList { u("-q"), u("-r"), u("-j"), u(jobs), u("-o"),
+                                                 target, fixture(u("input")) },
+                               out.path());
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(run.err, QByteArray());
+        const auto written = tree(target);
+        const auto expected =
+            tree(fixture(u("expected/") + QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(!expected.empty());
+        for (const auto &[path, bytes] : expected)
+            QVERIFY2(written.count(path) && written.at(path) == bytes, qPrintable(path));
+        QCOMPARE(written.size(), expected.size());
+    }
+}
+
+// What is written where. Paths are relative to a folder made by makeLibrary(); "created" lists
+// every file that is new or changed after the run.
+void TestCli::placesOutputs_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("created");
+    QTest::addColumn<QString>("message"); // a part of standard error, or empty for none
+
+    QTest::newRow("file: beside it as .txt")
+        << QStringList { u("song.lrc") } << 0 << QStringList { u("song.txt") } << QString();
+    QTest::newRow("folder with -r: every *.lrc, not hidden nor linked")
+        << QStringList { u("-r"), u("lib") } << 0
+        << QStringList { u("lib/A.txt"), u("lib/b.txt"), u("lib/sub/c.txt") } << QString();
+    QTest::newRow("folder without -r")
+        << QStringList { u("lib"), u("song.lrc") } << 1 << QStringList { u("song.txt") }
+        << u("tunovo-cli: lib: Is a folder (use -r");
+    QTest::newRow("symbolic link named on the command line")
+        << QStringList { u("named-link.lrc") } << 0 << QStringList { u("named-link.txt") }
+        << QString();
+    QTest::newRow("-o mirrors below the named folder")
+        << QStringList { u("-r"), u("-o"), u("out"), u("lib"), u("song.lrc") } << 0
+        << QStringList { u("out/A.txt"), u("out/b.txt"), u("out/sub/c.txt"), u("out/song.txt") }
+        << QString();
+    QTest::newRow("--keep-tags: .lrc, and the input is refused")
+        << QStringList { u("--keep-tags"), u("-r"), u("lib") } << 1
+        << QStringList { u("lib/A.lrc"), u("lib/sub/c.lrc") } << u("lib/b.lrc: The output");
+    QTest::newRow("--keep-tags -o")
+        << QStringList { u("--keep-tags"), u("-o"), u("out"), u("song.lrc") } << 0
+        << QStringList { u("out/song.lrc") } << QString();
+    QTest::newRow("--in-place needs --force")
+        << QStringList { u("--keep-tags"), u("--in-place"), u("song.lrc") } << 1 << QStringList()
+        << u("exists (use -f");
+    QTest::newRow("--in-place --force")
+        << QStringList { u("--keep-tags"), u("--in-place"), u("-f"),
+                         u("--eol"),       u("lf"),         u("song.lrc") }
+        << 0 << QStringList { u("song.lrc") } << QString();
+    QTest::newRow("--stdout writes no file")
+        << QStringList { u("--stdout"), u("-r"), u("lib") } << 0 << QStringList() << QString();
+    QTest::newRow("dry run writes nothing")
+        << QStringList { u("-n"), u("-r"), u("lib") } << 0 << QStringList() << QString();
+    QTest::newRow("two inputs, one output")
+        << QStringList { u("song.lrc"), u("song.lrc") } << 1 << QStringList { u("song.txt") }
+        << u("is the output of an earlier file");
+    QTest::newRow("an output that is another input")
+        << QStringList { u("lib/notes.txt"), u("-o"), u("lib"), u("lib/sub/c.Lrc"),
+                         u("elsewhere/e.lrc") }
+        << 1 << QStringList { u("lib/c.txt"), u("lib/e.txt") } << u("lib/notes.txt: The output \"");
+    QTest::newRow("missing file") << QStringList { u("nothing.lrc"), u("song.lrc") } << 1
+                                  << QStringList { u("song.txt") }
+                                  << u("tunovo-cli: nothing.lrc: Cannot open file");
+}
+
+void TestCli::placesOutputs()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, created);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    makeLibrary(folder.path());
+    const auto before = tree(folder.path());
+
+    const Run run = runCli(arguments + QStringList { u("-q"), u("-j2") }, folder.path());
+    QTEST(run.exitCode, "exitCode");
+    if (message.isEmpty())
+        QCOMPARE(run.err, QByteArray());
+    else
+        QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+
+    QStringList changed;
+    for (const auto &[path, bytes] : tree(folder.path())) {
+        if (!before.count(path) || before.at(path) != bytes)
+            changed.append(path);
+    }
+    created.sort();
+    changed.sort();
+    QCOMPARE(changed, created);
+}
+
+void TestCli::refusesUsageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("no paths") << QStringList();
+    QTest::newRow("unknown option") << QStringList { u("--frobnicate"), u("song.lrc") };
+    QTest::newRow("-s with -t") << QStringList { u("-s"), u("-t"), u("song.lrc") };
+    QTest::newRow("--all-tags with --keep-tags")
+        << QStringList { u("--all-tags"), u("--keep-tags"), u("song.lrc") };
+    QTest::newRow("--in-place without --keep-tags")
+        << QStringList { u("--in-place"), u("song.lrc") };
+    QTest::newRow("-o with --stdout")
+        << QStringList { u("-o"), u("out"), u("--stdout"), u("song.lrc") };
+    QTest::newRow("unknown input encoding")
+        << QStringList { u("--from-encoding"), u("klingon"), u("song.lrc") };
+    QTest::newRow("unknown output encoding")
+        << QStringList { u("--encoding"), u("klingon"), u("song.lrc") };
+    QTest::newRow("--eol cr") << QStringList { u("--eol"), u("cr"), u("song.lrc") };
+    QTest::newRow("-j 0") << QStringList { u("-j"), u("0"), u("song.lrc") };
+    QTest::newRow("standard input twice") << QStringList { u("-"), u("-") };
+}
+
+void TestCli::refusesUsageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    writeBytes(folder.filePath(u("song.lrc")), "[00:01]a\n");
+    const Run run = runCli(arguments, folder.path());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith("tunovo-cli: "), run.err.constData());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { u("song.lrc") });
+}
+
+void TestCli::neverReplacesWithoutForce()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    writeBytes(folder.filePath(u("song.lrc")), "[00:01]new\n");
+    writeBytes(folder.filePath(u("song.txt")), "old");
+
+    Run run = runCli({ u("song.lrc") }, folder.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(readAll(folder.filePath(u("song.txt"))), QByteArray("old"));
+    QVERIFY2(run.err.contains("tunovo-cli: song.lrc: The output \"") && run.err.contains("exists"),
+             run.err.constData());
+    QVERIFY(run.err.endsWith("tunovo-cli: 0 written, 1 skipped, 0 failed\n"));
+
+    run = runCli({ u("-f"), u("song.lrc") }, folder.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readAll(folder.filePath(u("song.txt"))), QByteArray("new\r\n"));
+}
+
+// Failures in the middle of a parallel run: the others are written, and messages, standard output
+// and the summary come in input order.
+void TestCli::goesOnAfterFailuresInInputOrder()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QStringList arguments { u("--stdout"), u("--encoding"), u("gbk"), u("-j"), u("2") };
+    QByteArray expectedOut;
+    QByteArray expectedErr;
+    int failures = 0;
+    for (int index = 0; index < 40; ++index) {
+        const QString name = QStringLiteral("%1.lrc").arg(index, 2, 10, QLatin1Char('0'));
+        arguments.append(name);
+        failures += index % 7 == 3 || index % 7 == 5;
+        if (index % 7 == 3) {
+            writeBytes(folder.filePath(name), "[00:01]\xf0\x9f\x98\x80\n"); // not in GBK
+            expectedErr += "tunovo-cli: " + name.toUtf8() +
+                ": Cannot save file \"standard "
+                "output\". The character \"\xf0\x9f\x98\x80\" (U+1F600) cannot be "
+                "written in the encoding gbk\n";
+        } else if (index % 7 == 5) {
+            QDir(folder.path()).mkdir(name); // a folder named like a lyrics file
+            expectedErr += "tunovo-cli: " + name.toUtf8() +
+                ": Is a folder (use -r to read the "
+                "lyrics files in it)\n";
+        } else {
+            writeBytes(folder.filePath(name), "[00:01]" + name.toUtf8() + "\n");
+            expectedOut += name.toUtf8() + "\r\n";
+        }
+    }
+    const Run run = runCli(arguments, folder.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, expectedOut);
+    QCOMPARE(run.err,
+             expectedErr +
+                 QStringLiteral("tunovo-cli: %1 written, 0 skipped, %2 failed\n")
+                     .arg(40 - failures)
+                     .arg(failures)
+                     .toUtf8());
+}
+
+void TestCli::matchesTheWindowForTheExamples_data()
+{
+    QTest::addColumn<QString>("example");
+    QTest::addColumn<bool>("traditional");
+
+    for (const QString &example : QDir(QStringLiteral(TUNOVO_EXAMPLES)).entryList({ u("*.lrc") })) {
+        QTest::addRow("%s", qPrintable(example)) << example << false;
+        QTest::addRow("%s -t", qPrintable(example)) << example << true;
+    }
+}
+
+// The window's steps, on the core: load (read, two passes), the conversion on the shown text,
+// Save As with its defaults.
+void TestCli::matchesTheWindowForTheExamples()
+{
+    QFETCH(QString, example);
+    QFETCH(bool, traditional);
+    const QString path = QStringLiteral(TUNOVO_EXAMPLES "/") + example;
+    tunovo::Result<QStringList> read = tunovo::readLyricsFile(QFile::encodeName(path));
+    QVERIFY(read.ok());
+    TRegExp regExp;
+    tunovo::removeTimeTags(read.value, regExp);
+    QString shown = tunovo::textFromLines(read.value);
+    if (traditional) {
+        QVERIFY(tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).ok());
+        shown = tunovo::textFromLines(
+            tunovo::convertLines(tunovo::linesFromText(shown), tunovo::ChineseScript::Traditional));
+    }
+    const tunovo::Result<QByteArray> saved = tunovo::encodeText(shown, {}, path);
+    QVERIFY(saved.ok());
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const Run run =
+        runCli({ traditional ? u("-t") : u("--all-tags"), u("--stdout"), path }, folder.path());
+    QCOMPARE(run.exitCode, 0);
+    if (traditional) {
+        QCOMPARE(run.out, saved.value);
+    } else {
+        // The examples use only the two window forms, so --all-tags changes nothing either.
+        QCOMPARE(run.out, saved.value);
+        QCOMPARE(runCli({ u("--stdout"), path }, folder.path()).out, saved.value);
+    }
+}
+
+void TestCli::writesEncodings_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("output");
+
+    const QByteArray spring = "[00:01]\xe6\x98\xa5\xe6\x99\x93\n"; // 春晓
+    QTest::newRow("system's (UTF-8), CR LF")
+        << QStringList() << spring << 0 << QByteArray("\xe6\x98\xa5\xe6\x99\x93\r\n");
+    QTest::newRow("utf-8 with a mark, LF")
+        << QStringList { u("--encoding"), u("utf-8"), u("--bom"), u("--eol"), u("lf") } << spring
+        << 0 << QByteArray("\xef\xbb\xbf\xe6\x98\xa5\xe6\x99\x93\n");
+    QTest::newRow("gbk") << QStringList { u("--encoding"), u("gbk") } << spring << 0
+                         << QByteArray("\xb4\xba\xcf\xfe\r\n");
+    QTest::newRow("gb18030, a character beyond GBK")
+        << QStringList { u("--encoding"), u("gb18030") } << QByteArray("\xf0\x9f\x98\x80\n") << 0
+        << QByteArray("\x94\x39\xfc\x36\r\n", 6);
+    QTest::newRow("big5 after -t") << QStringList { u("--encoding"), u("big5"), u("-t") } << spring
+                                   << 0 << QByteArray("\xac\x4b\xbe\xe5\r\n");
+    QTest::newRow("utf-16le with a mark")
+        << QStringList { u("--encoding"), u("utf-16le"), u("--bom") } << spring << 0
+        << QByteArray("\xff\xfe\x25\x66\x53\x66\r\0\n\0", 10);
+    QTest::newRow("a character GBK cannot hold")
+        << QStringList { u("--encoding"), u("gbk") } << QByteArray("\xe6\x98\xa5\xf0\x9f\x98\x80\n")
+        << 1 << QByteArray();
+}
+
+// Through standard input and output; a file written alongside must match the same bytes.
+void TestCli::writesEncodings()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const Run piped = runCli(options + QStringList { u("-") }, folder.path(), input);
+    QTEST(piped.exitCode, "exitCode");
+    QCOMPARE(piped.out, output);
+
+    writeBytes(folder.filePath(u("song.lrc")), input);
+    const Run written = runCli(options + QStringList { u("song.lrc") }, folder.path());
+    QTEST(written.exitCode, "exitCode");
+    if (output.isEmpty()) {
+        QVERIFY(!QFile::exists(folder.filePath(u("song.txt"))));
+        QVERIFY2(written.err.contains("The character \"\xf0\x9f\x98\x80\" (U+1F600) cannot be "
+                                      "written in the encoding gbk"),
+                 written.err.constData());
+    } else {
+        QCOMPARE(readAll(folder.filePath(u("song.txt"))), output);
+    }
+}
+
+void TestCli::readsStandardInput()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    writeBytes(folder.filePath(u("song.lrc")), "[00:01]file\n");
+    // 中 in Big5; detection alone would read these bytes as GBK.
+    const Run run = runCli({ u("--from-encoding"), u("big5"), u("song.lrc"), u("-") },
+                           folder.path(), "[00:01]\xa4\xa4\n");
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("\xe4\xb8\xad\r\n"));
+    QCOMPARE(readAll(folder.filePath(u("song.txt"))), QByteArray("file\r\n"));
+    QCOMPARE(run.err, QByteArray("tunovo-cli: 2 written, 0 skipped, 0 failed\n"));
+}
+
+void TestCli::showsProgressOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("bar");
+    QTest::addColumn<bool>("summary");
+
+    QTest::newRow("terminal") << QStringList() << true << true;
+    QTest::newRow("-q") << QStringList { u("-q") } << false << false;
+}
+
+// Standard error on a terminal, through script(1) from util-linux (essential on Debian); every
+// other test runs on pipes, where standard error must stay free of the bar.
+void TestCli::showsProgressOnATerminal()
+{
+    QFETCH(QStringList, options);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    writeBytes(folder.filePath(u("a.lrc")), "[00:01]a\n");
+    writeBytes(folder.filePath(u("b.lrc")), "[00:01]b\n");
+    const QString command = QStringLiteral("'%1' %2 a.lrc b.lrc")
+                                .arg(QStringLiteral(TUNOVO_CLI), options.join(QLatin1Char(' ')));
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(u("script"), { u("-qec"), command, u("/dev/null") });
+    QVERIFY(process.waitForFinished(60'000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray terminal = process.readAllStandardOutput();
+    QTEST(terminal.contains("] 2/2 b.lrc"), "bar");
+    QTEST(terminal.contains("tunovo-cli: 2 written, 0 skipped, 0 failed"), "summary");
+    QCOMPARE(readAll(folder.filePath(u("b.txt"))), QByteArray("b\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,198 @@
+#include "lyrics/LyricsFile.h"
+#include "lyrics/SungOrder.h"
+#include "lyrics/TagForms.h"
+
+#include "TestSupport.h"
+
+#include <QTest>
+
+#include <thread>
+#include <unistd.h>
+
+class TestTagRules final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsTimeTags_data();
+    void readsTimeTags();
+    void removesOtherTimeTags_data();
+    void removesOtherTimeTags();
+    void ordersLinesAsSung_data();
+    void ordersLinesAsSung();
+    void readsLyricsFromAStream_data();
+    void readsLyricsFromAStream();
+};
+
+void TestTagRules::readsTimeTags_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("length"); // 0: no time tag
+    QTest::addColumn<qint64>("milliseconds");
+    QTest::addColumn<bool>("isWordTag");
+
+    QTest::newRow("mm:ss") << u("[01:02]x") << 7 << qint64(62'000) << false;
+    QTest::newRow("m:ss") << u("[1:02]") << 6 << qint64(62'000) << false;
+    QTest::newRow("mm:ss.x is tenths") << u("[00:02.5]") << 9 << qint64(2'500) << false;
+    QTest::newRow("mm:ss.xx is hundredths") << u("[00:02.05]") << 10 << qint64(2'050) << false;
+    QTest::newRow("mm:ss.xxx is thousandths") << u("[00:02.345]") << 11 << qint64(2'345) << false;
+    QTest::newRow("colon before the fraction") << u("[00:02:05]") << 10 << qint64(2'050) << false;
+    QTest::newRow("three-digit minutes") << u("[100:00.00]") << 11 << qint64(6'000'000) << false;
+    QTest::newRow("word tag") << u("<00:12.34>w") << 10 << qint64(12'340) << true;
+    QTest::newRow("word tag, milliseconds") << u("<00:12.345>") << 11 << qint64(12'345) << true;
+    QTest::newRow("ID tag") << u("[ti:Song]") << 0 << qint64(0) << false;
+    QTest::newRow("offset tag") << u("[offset:500]") << 0 << qint64(0) << false;
+    QTest::newRow("full-width digits") << u("[００:１２]") << 0 << qint64(0) << false;
+    QTest::newRow("one-digit seconds") << u("[00:2]") << 0 << qint64(0) << false;
+    QTest::newRow("four-digit fraction") << u("[00:02.1234]") << 0 << qint64(0) << false;
+    QTest::newRow("fraction without digits") << u("[00:02.]") << 0 << qint64(0) << false;
+    QTest::newRow("mixed brackets") << u("[00:02>") << 0 << qint64(0) << false;
+    QTest::newRow("unclosed") << u("[00:02") << 0 << qint64(0) << false;
+    QTest::newRow("no minutes") << u("[:02]") << 0 << qint64(0) << false;
+    QTest::newRow("not at the start") << u("x[00:02]") << 0 << qint64(0) << false;
+}
+
+void TestTagRules::readsTimeTags()
+{
+    QFETCH(QString, text);
+    const tunovo::TimeTag tag = tunovo::timeTagAt(text);
+    QTEST(int(tag.length), "length");
+    if (tag.length > 0) {
+        QTEST(tag.milliseconds, "milliseconds");
+        QTEST(tag.isWordTag, "isWordTag");
+    }
+}
+
+void TestTagRules::removesOtherTimeTags_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("m:ss") << u("[1:02]Text") << u("Text");
+    QTest::newRow("mm:ss.x") << u("[01:02.3]Text") << u("Text");
+    QTest::newRow("mm:ss.xxx") << u("[01:02.345]Text") << u("Text");
+    QTest::newRow("mm:ss:xx") << u("[01:02:34]Text") << u("Text");
+    QTest::newRow("long minutes") << u("[123:02.34]Text") << u("Text");
+    QTest::newRow("several") << u("[1:02][01:02.345]Text") << u("Text");
+    QTest::newRow("enhanced LRC words")
+        << u("<00:12.34>Two <00:12.80>words<00:13.100>") << u("Two words");
+    QTest::newRow("inside and at the end") << u("a[0:01]b<0:02>") << u("ab");
+    QTest::newRow("ID tags stay") << u("[ti:Song][ar:Singer][offset:+500]")
+                                  << u("[ti:Song][ar:Singer][offset:+500]");
+    QTest::newRow("full-width digits stay") << u("[００:１２]歌") << u("[００:１２]歌");
+    QTest::newRow("brackets of text stay") << u("[chorus] <3 a<b") << u("[chorus] <3 a<b");
+    QTest::newRow("a bracket before a tag stays") << u("[[00:01]x") << u("[x");
+    QTest::newRow("untagged line") << u("plain") << u("plain");
+    QTest::newRow("empty line") << QString() << QString();
+}
+
+void TestTagRules::removesOtherTimeTags()
+{
+    QFETCH(QString, line);
+    QStringList lines { line, u("[9:59.999]second") };
+    tunovo::removeOtherTimeTags(lines);
+    QTEST(lines.at(0), "expected");
+    QCOMPARE(lines.at(1), u("second"));
+}
+
+void TestTagRules::ordersLinesAsSung_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("removed"); // SungTags::Remove
+    QTest::addColumn<QStringList>("keptOne"); // SungTags::KeepOne
+
+    // Repeated chorus, a translation under each line (same time), an untimed comment after a
+    // timed line, ID tags and a blank line on top.
+    QTest::newRow("repeated, translated and untimed lines")
+        << QStringList { u("[ti:Song]"),
+                         u(""),
+                         u("[00:05][00:20.5]Chorus"),
+                         u("[00:05][00:20.5]副歌"),
+                         u("(clap)"),
+                         u("[00:10.00]Verse"),
+                         u("[00:10.00]主歌") }
+        << QStringList { u("[ti:Song]"), u(""),     u("Chorus"), u("副歌"), u("(clap)"),
+                         u("Verse"),     u("主歌"), u("Chorus"), u("副歌"), u("(clap)") }
+        << QStringList { u("[ti:Song]"),      u(""),
+                         u("[00:05]Chorus"),  u("[00:05]副歌"),
+                         u("(clap)"),         u("[00:10.00]Verse"),
+                         u("[00:10.00]主歌"), u("[00:20.5]Chorus"),
+                         u("[00:20.5]副歌"),  u("(clap)") };
+    QTest::newRow("tags out of order in a line")
+        << QStringList { u("[00:30]b"), u("[00:40][00:10]a") }
+        << QStringList { u("a"), u("b"), u("a") }
+        << QStringList { u("[00:10]a"), u("[00:30]b"), u("[00:40]a") };
+    QTest::newRow("every form, as spelt")
+        << QStringList { u("[1:00]d"), u("[00:59.999]c"), u("[00:59:5]b"), u("[0:01]a") }
+        << QStringList { u("a"), u("b"), u("c"), u("d") }
+        << QStringList { u("[0:01]a"), u("[00:59:5]b"), u("[00:59.999]c"), u("[1:00]d") };
+    QTest::newRow("word tags and later tags stay for the passes")
+        << QStringList { u("[00:02]<00:02.10>x [00:03]y"), u("[00:01]z") }
+        << QStringList { u("z"), u("<00:02.10>x [00:03]y") }
+        << QStringList { u("[00:01]z"), u("[00:02]<00:02.10>x [00:03]y") };
+    QTest::newRow("a line of tags only")
+        << QStringList { u("[00:02][00:01]") } << QStringList { u(""), u("") }
+        << QStringList { u("[00:01]"), u("[00:02]") };
+    QTest::newRow("no timed line")
+        << QStringList { u("a"), u("[ti:b]") } << QStringList { u("a"), u("[ti:b]") }
+        << QStringList { u("a"), u("[ti:b]") };
+    QTest::newRow("empty file") << QStringList() << QStringList() << QStringList();
+}
+
+void TestTagRules::ordersLinesAsSung()
+{
+    QFETCH(QStringList, lines);
+    QTEST(tunovo::sungOrder(lines, tunovo::SungTags::Remove), "removed");
+    QTEST(tunovo::sungOrder(lines, tunovo::SungTags::KeepOne), "keptOne");
+}
+
+void TestTagRules::readsLyricsFromAStream_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("encodingName"); // empty: detected
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("error"); // a part of it
+
+    QTest::newRow("UTF-8") << QByteArray("[00:01]\xe6\x98\xa5\r\nb") << QByteArray()
+                           << QStringList { u("[00:01]春"), u("b") } << QString();
+    QTest::newRow("GBK detected") << QByteArray("\xb4\xba\xcf\xfe\n") << QByteArray()
+                                  << QStringList { u("春晓") } << QString();
+    // GBK bytes that also make sense as Big5 are read as named.
+    QTest::newRow("named encoding")
+        << QByteArray("\xa4\xa4\n") << QByteArray("Big5") << QStringList { u("中") } << QString();
+    QTest::newRow("larger than a file may be")
+        << QByteArray(int(tunovo::maxLyricsFileSize) + 1, 'a') << QByteArray() << QStringList()
+        << u("Cannot open file \"standard input\". The file is too large");
+    QTest::newRow("too many lines")
+        << QByteArray(int(tunovo::maxLyricsLines) + 1, '\n') << QByteArray() << QStringList()
+        << u("Cannot open file \"standard input\". The file has too many lines");
+}
+
+void TestTagRules::readsLyricsFromAStream()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, encodingName);
+    QFETCH(QString, error);
+    int pipeEnds[2];
+    QCOMPARE(::pipe(pipeEnds), 0);
+    // The writer runs beside the reader: a pipe holds less than the larger rows.
+    std::thread writer([&] {
+        // A short write shows as the reader's error or wrong lines.
+        [[maybe_unused]] const ssize_t written =
+            ::write(pipeEnds[1], bytes.constData(), size_t(bytes.size()));
+        ::close(pipeEnds[1]);
+    });
+    const tunovo::Result<QStringList> read =
+        tunovo::readLyricsStream(pipeEnds[0], encodingName, u("standard input"));
+    ::close(pipeEnds[0]);
+    writer.join();
+    if (error.isEmpty()) {
+        QCOMPARE(read.error, QString());
+        QTEST(read.value, "lines");
+    } else {
+        QVERIFY2(read.error.startsWith(error), qPrintable(read.error));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTagRules)
+#include "tst_tagrules.moc"
