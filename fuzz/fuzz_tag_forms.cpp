@@ -1,0 +1,88 @@
+// Arbitrary text through the batch command's tag rules: every time tag timeTagAt() reports agrees
+// with a regular expression for the same forms, the extra pass removes exactly what a plain scan
+// with timeTagAt() finds, and the sung order keeps its promises: one tag a line when tags are kept,
+// the same lines without it when they are removed, and timed lines in time order.
+
+#include "FuzzSupport.h"
+#include "lyrics/SungOrder.h"
+#include "lyrics/TagForms.h"
+
+#include <QRegularExpression>
+
+using fuzz::check;
+
+namespace {
+
+void checkTagAt(QStringView text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(?:\[([0-9]+):([0-9]{2})(?:[.:]([0-9]{1,3}))?\]|<([0-9]+):([0-9]{2})(?:[.:]([0-9]{1,3}))?>))"));
+    const tunovo::TimeTag tag = tunovo::timeTagAt(text);
+    const QRegularExpressionMatch match = form.match(text);
+    check(match.hasMatch() == (tag.length > 0));
+    if (!match.hasMatch())
+        return;
+    check(match.capturedLength() == tag.length);
+    const bool word = text.startsWith(QLatin1Char('<'));
+    check(tag.isWordTag == word);
+    const int first = word ? 4 : 1;
+    // Minutes of many digits may overflow; the comparison is only for what fits.
+    if (match.capturedLength(first) > 9)
+        return;
+    QString fraction = match.captured(first + 2);
+    const qint64 milliseconds =
+        (match.captured(first).toLongLong() * 60 + match.captured(first + 1).toLongLong()) * 1000 +
+        (fraction.isEmpty() ? 0 : fraction.leftJustified(3, QLatin1Char('0')).toLongLong());
+    check(tag.milliseconds == milliseconds);
+}
+
+QString plainScan(const QString &line)
+{
+    QString kept;
+    qsizetype at = 0;
+    while (at < line.size()) {
+        if (const qsizetype length = tunovo::timeTagAt(QStringView(line).sliced(at)).length) {
+            at += length;
+            continue;
+        }
+        kept += line.at(at++);
+    }
+    return kept;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QStringList lines = fuzz::arbitraryText(data, size).split(QLatin1Char('\n'));
+
+    for (const QString &line : lines) {
+        for (qsizetype at = 0; at < line.size(); ++at) {
+            if (line.at(at) == QLatin1Char('[') || line.at(at) == QLatin1Char('<'))
+                checkTagAt(QStringView(line).sliced(at));
+        }
+    }
+
+    QStringList removed = lines;
+    tunovo::removeOtherTimeTags(removed);
+    check(removed.size() == lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        check(removed.at(i) == plainScan(lines.at(i)));
+
+    const QStringList withTags = tunovo::sungOrder(lines, tunovo::SungTags::KeepOne);
+    const QStringList withoutTags = tunovo::sungOrder(lines, tunovo::SungTags::Remove);
+    check(withTags.size() == withoutTags.size());
+    check(withTags.size() >= lines.size());
+    qint64 lastTime = -1;
+    for (qsizetype i = 0; i < withTags.size(); ++i) {
+        const tunovo::TimeTag tag = tunovo::timeTagAt(withTags.at(i));
+        if (tag.length == 0 || tag.isWordTag) {
+            check(withTags.at(i) == withoutTags.at(i));
+            continue;
+        }
+        check(withTags.at(i).mid(tag.length) == withoutTags.at(i));
+        check(tag.milliseconds >= lastTime);
+        lastTime = tag.milliseconds;
+    }
+    return 0;
+}
