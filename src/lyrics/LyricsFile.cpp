@@ -12,12 +12,8 @@ namespace {
 
 void removeMatches(QStringList &lines, const TRegExp &regExp)
 {
-    for (QString &line : lines) {
-        const QList<TMatch> matches = regExp.Execute(line);
-        // From the right, so the positions of the matches still to remove stay valid.
-        for (auto match = matches.crbegin(); match != matches.crend(); ++match)
-            line.remove(match->FirstIndex, match->Length);
-    }
+    for (QString &line : lines)
+        regExp.removeMatches(line);
 }
 
 // The lines are counted before they are made: a file of nothing but line ends would otherwise
