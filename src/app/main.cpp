@@ -1,3 +1,4 @@
+#include "FirstPaintReport.h"
 #include "ui/Messages.h"
 #include "ui/Translations.h"
 #include "ui/Unit_Main.h"
@@ -5,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 
 #include <cxxabi.h>
 #include <exception>
@@ -46,6 +48,8 @@ int main(int argc, char *argv[])
         QMessageBox::critical(nullptr, QStringLiteral("Application Error"), describe(error));
         return 1;
     }
+    if (auto *memo = Form1->findChild<QPlainTextEdit *>(QStringLiteral("Memo1")))
+        tunovo::FirstPaintReport::installOn(memo->viewport());
     Form1->show();
     return QApplication::exec();
 }

@@ -10,12 +10,6 @@ namespace tunovo {
 
 namespace {
 
-void removeMatches(QStringList &lines, const TRegExp &regExp)
-{
-    for (QString &line : lines)
-        regExp.removeMatches(line);
-}
-
 // The lines are counted before they are made: a file of nothing but line ends would otherwise
 // cost a string for each before it could be refused.
 Result<QStringList> linesWithinLimit(const QByteArray &path, Result<QString> text)
@@ -58,9 +52,15 @@ void removeTimeTags(QStringList &lines, TRegExp &regExp)
     regExp.setGlobal(true);
     regExp.setPattern(shortTimeTagPattern);
     regExp.setIgnoreCase(true);
-    removeMatches(lines, regExp);
+    TRegExp longTags = regExp;
+    longTags.setPattern(longTimeTagPattern);
+    // Both passes on a line before the next: each pass only looks at its own line, and the line is
+    // still in the cache for the second.
+    for (QString &line : lines) {
+        regExp.removeMatches(line);
+        longTags.removeMatches(line);
+    }
     regExp.setPattern(longTimeTagPattern);
-    removeMatches(lines, regExp);
 }
 
 } // namespace tunovo

@@ -3,6 +3,7 @@
 #include <opencc/SimpleConverter.hpp>
 
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QThread>
 
@@ -94,21 +95,21 @@ QString convert(const QString &text, const Converter &converter)
 }
 
 // The lines [first, end) through one OpenCC call, in UTF-8 and back without a joined or split
-// QString in between.
-QStringList convertPiece(const QStringList &lines, qsizetype first, qsizetype end,
-                         const Converter &converter)
+// QString in between. Once their UTF-8 is converted, the lines themselves are let go, so the text
+// is not held twice over.
+QStringList convertPiece(QString *lines, qsizetype first, qsizetype end, const Converter &converter)
 {
     QStringList converted;
     converted.reserve(end - first);
     qsizetype units = 0;
     bool hasZero = false;
     for (qsizetype line = first; line < end; ++line) {
-        units += lines.at(line).size() + 1;
-        hasZero = hasZero || lines.at(line).contains(QChar(0));
+        units += lines[line].size() + 1;
+        hasZero = hasZero || lines[line].contains(QChar(0));
     }
     if (!converter.openCC || hasZero) {
         for (qsizetype line = first; line < end; ++line)
-            converted.append(convert(lines.at(line), converter));
+            converted.append(convert(lines[line], converter));
         return converted;
     }
 
@@ -120,29 +121,42 @@ QStringList convertPiece(const QStringList &lines, qsizetype first, qsizetype en
     for (qsizetype line = first; line < end; ++line) {
         if (line > first)
             *out++ = '\n';
-        out = encoder.appendToBuffer(out, lines.at(line));
+        out = encoder.appendToBuffer(out, lines[line]);
     }
     std::string result;
     try {
         result = converter.openCC->Convert(utf8.constData(), size_t(out - utf8.constData()));
     } catch (const std::exception &) {
-        return lines.mid(first, end - first);
+        for (qsizetype line = first; line < end; ++line)
+            converted.append(lines[line]);
+        return converted;
     }
     utf8 = QByteArray();
 
     // A conversion that added or lost a line break would shift every line after it.
     if (qsizetype(std::count(result.cbegin(), result.cend(), '\n')) != end - first - 1) {
         for (qsizetype line = first; line < end; ++line)
-            converted.append(convert(lines.at(line), converter));
+            converted.append(convert(lines[line], converter));
         return converted;
     }
+    for (qsizetype line = first; line < end; ++line)
+        lines[line] = QString();
+
+    // Decoded into one buffer and copied out at its exact size: QString::fromUtf8 would keep room
+    // for a unit per byte, three times what Chinese text needs.
+    QString buffer;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const char *begin = result.data();
     const char *const stop = begin + result.size();
     for (;;) {
         const auto *lineEnd =
             static_cast<const char *>(std::memchr(begin, '\n', size_t(stop - begin)));
         const char *const cut = lineEnd ? lineEnd : stop;
-        converted.append(QString::fromUtf8(begin, cut - begin));
+        const QByteArrayView bytes(begin, cut - begin);
+        if (buffer.size() < bytes.size())
+            buffer.resize(bytes.size());
+        const QChar *decodedEnd = decoder.appendToBuffer(buffer.data(), bytes);
+        converted.append(QString(buffer.constData(), decodedEnd - buffer.constData()));
         if (!lineEnd)
             break;
         begin = lineEnd + 1;
@@ -167,7 +181,7 @@ Result<void> prepareScriptConverter(ChineseScript target)
     return { converterFor(target).error };
 }
 
-QStringList convertLines(const QStringList &lines, ChineseScript target)
+QStringList convertLines(QStringList lines, ChineseScript target)
 {
     // OpenCC keeps every segment of one call in memory, so a whole 4 MB text in one call costs
     // about twenty times its size and the cache misses that go with it; pieces of whole lines keep
@@ -186,6 +200,8 @@ QStringList convertLines(const QStringList &lines, ChineseScript target)
     }
     const std::size_t pieces = starts.size();
     starts.push_back(lines.size());
+    // Detached here, once: the threads each let go of their own lines.
+    QString *const lineData = lines.data();
 
     // Each piece is converted on its own, so the pieces can go through OpenCC on every core at
     // once and still give what one core gives.
@@ -197,7 +213,7 @@ QStringList convertLines(const QStringList &lines, ChineseScript target)
         try {
             for (std::size_t piece; (piece = nextPiece++) < pieces;)
                 convertedPieces[piece] =
-                    convertPiece(lines, starts[piece], starts[piece + 1], converter);
+                    convertPiece(lineData, starts[piece], starts[piece + 1], converter);
         } catch (...) {
             const std::lock_guard<std::mutex> lock(failureMutex);
             failure = std::current_exception();
