@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     tunovo::installQtTranslations(application);
     QIcon icon;
-    for (const int size : { 16, 32, 48, 64, 128, 256 })
+    for (const int size : { 16, 32, 48, 64 })
         icon.addFile(QStringLiteral(":/icons/%1x%1/tunovo.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 

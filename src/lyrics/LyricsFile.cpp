@@ -10,19 +10,18 @@ namespace tunovo {
 
 namespace {
 
-// The lines are counted before they are made: a file of nothing but line ends would otherwise
-// cost a string for each before it could be refused.
 Result<QStringList> linesWithinLimit(const QByteArray &path, Result<QString> text)
 {
     using R = Result<QStringList>;
     if (!text.ok())
         return R::failure(cannotOpenFile(path, text.error));
-    if (countTextLines(text.value) > maxLyricsLines)
+    std::optional<QStringList> lines = splitTextLines(text.value, maxLyricsLines);
+    if (!lines)
         return R::failure(cannotOpenFile(
             path,
             QStringLiteral("The file has too many lines for a lyrics file (the limit is %1)")
                 .arg(QLocale(QLocale::English).toString(maxLyricsLines))));
-    return { splitTextLines(text.value), {} };
+    return { std::move(*lines), {} };
 }
 
 } // namespace

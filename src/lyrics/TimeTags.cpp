@@ -1,6 +1,6 @@
 #include "TimeTags.h"
 
-#include <QStringView>
+#include <cstring>
 
 namespace tunovo {
 
@@ -44,8 +44,10 @@ qsizetype tagAt(const char16_t *units, qsizetype size, qsizetype at, TimeTagForm
 qsizetype findTimeTag(const char16_t *units, qsizetype size, qsizetype from, TimeTagForm form,
                       qsizetype *length)
 {
-    const QStringView text(units, size);
-    for (qsizetype at = text.indexOf(u'[', from); at >= 0; at = text.indexOf(u'[', at + 1)) {
+    // A plain loop: lines are short, and a library search costs more to set up than they take.
+    for (qsizetype at = from; at < size; ++at) {
+        if (units[at] != u'[')
+            continue;
         if (const qsizetype found = tagAt(units, size, at, form)) {
             *length = found;
             return at;
@@ -56,13 +58,21 @@ qsizetype findTimeTag(const char16_t *units, qsizetype size, qsizetype from, Tim
 
 bool hasLoneSurrogate(const char16_t *units, qsizetype size)
 {
-    // Most text has no surrogate at all, and this loop is cheap enough to look for any first.
+    // Most text has no surrogate at all: four units at a time look for any first (a lane of y is
+    // zero where a unit is a surrogate, and the expression below is non-zero where a lane is).
     bool any = false;
-    for (qsizetype i = 0; i < size; ++i)
-        any |= (units[i] & 0xF800) == 0xD800;
+    qsizetype i = 0;
+    for (; i + 4 <= size && !any; i += 4) {
+        quint64 word;
+        std::memcpy(&word, units + i, sizeof word);
+        const quint64 y = (word & 0xF800F800F800F800ULL) ^ 0xD800D800D800D800ULL;
+        any = ((y - 0x0001000100010001ULL) & ~y & 0x8000800080008000ULL) != 0;
+    }
+    for (; i < size && !any; ++i)
+        any = (units[i] & 0xF800) == 0xD800;
     if (!any)
         return false;
-    for (qsizetype i = 0; i < size; ++i) {
+    for (i = 0; i < size; ++i) {
         if (isHighSurrogate(units[i]) && i + 1 < size && isLowSurrogate(units[i + 1]))
             ++i;
         else if ((units[i] & 0xF800) == 0xD800)
