@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    tunovo::DecodedText decoded = tunovo::decodeLines(bytes);
+    tunovo::DecodedLines decoded = tunovo::decodeLines(bytes).value;
     for (const QString &line : decoded.lines) {
         check(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
         check(!line.contains(QChar(0)));
@@ -90,9 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QString text = withReplacementRunsJoined(QString::fromUtf8(bytes));
         check(decoded.encoding == tunovo::TextEncoding::Utf8);
         check(withReplacementRunsJoined(decoded.lines) == referenceLines(text));
-        check(withReplacementRunsJoined(tunovo::decodeText(bytes)) == text);
+        check(withReplacementRunsJoined(tunovo::decodeText(bytes).value.text) == text);
     } else {
-        tunovo::decodeText(bytes);
+        (void)tunovo::decodeText(bytes);
     }
 
     // Kept from one input to the next, as the window keeps its one component across loads.
