@@ -84,6 +84,9 @@ void TestLyrics::removesTimeTags_data()
     QTest::newRow("text between kept pieces") << u("a[00:01]b[00:02.00]c[00:03]d") << u("abcd");
     QTest::newRow("a tag made by removing another") << u("[00:[00:01]12]x") << u("[00:12]x");
     QTest::newRow("bracket before a tag") << u("[[00:01]x") << u("[x");
+    QTest::newRow("bracket as the wildcard") << u("[00:12[34]x") << u("x");
+    QTest::newRow("tag right after a near-tag") << u("[00:12[00:00.00]x") << u("[00:12x");
+    QTest::newRow("nine brackets") << u("[[[[[[[[[00:01.00]x[00:02]") << u("[[[[[[[[x");
     QTest::newRow("cut short at the end") << u("x[00:12.3") << u("x[00:12.3");
     QString manyTags;
     QString manyKept;

@@ -48,18 +48,14 @@ Result<QStringList> readLyricsFileAs(const QByteArray &path, const QByteArray &e
 
 void removeTimeTags(QStringList &lines, TRegExp &regExp)
 {
+    // The component is set up for the passes as the window's always was; the passes themselves go
+    // through the matcher made for exactly these two patterns, which finds what it would.
     regExp.setGlobal(true);
     regExp.setPattern(shortTimeTagPattern);
     regExp.setIgnoreCase(true);
-    TRegExp longTags = regExp;
-    longTags.setPattern(longTimeTagPattern);
-    // Both passes on a line before the next: each pass only looks at its own line, and the line is
-    // still in the cache for the second.
-    for (QString &line : lines) {
-        regExp.removeMatches(line);
-        longTags.removeMatches(line);
-    }
     regExp.setPattern(longTimeTagPattern);
+    for (QString &line : lines)
+        removeTimeTagsFromLine(line);
 }
 
 } // namespace tunovo

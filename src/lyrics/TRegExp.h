@@ -1,12 +1,8 @@
 #pragma once
 
-#include "TimeTags.h"
-
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
-
-#include <optional>
 
 struct TMatch
 {
@@ -33,15 +29,10 @@ public:
     // none when the pattern is invalid (see errorString()).
     QList<TMatch> Execute(const QString &source) const;
 
-    // Takes out of text what Execute would return, in one pass and without copying the matches;
-    // the time-tag patterns go through a matcher of their own that finds the same.
-    void removeMatches(QString &text) const;
-
     QString errorString() const;
 
 private:
     bool m_global = false;
     bool m_ignoreCase = false;
     QRegularExpression m_expression;
-    std::optional<tunovo::TimeTagForm> m_timeTag; // set while the pattern is one of the two
 };

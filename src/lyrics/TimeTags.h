@@ -8,15 +8,12 @@ namespace tunovo {
 inline const QString shortTimeTagPattern = QStringLiteral(R"(\[[0-9][0-9]:[0-9][0-9]])");
 inline const QString longTimeTagPattern = QStringLiteral(R"(\[[0-9][0-9]:[0-9][0-9].[0-9][0-9]])");
 
-enum class TimeTagForm { Short, Long };
-
-// A matcher for exactly the two patterns above that finds what QRegularExpression finds: its "."
-// takes a surrogate pair as one character and never a line feed, and it matches nothing at all in
-// a text that holds a surrogate without its pair (hasLoneSurrogate), which callers check.
-// Returns where the first tag at or after `from` starts, or -1; its length goes to *length.
-qsizetype findTimeTag(const char16_t *units, qsizetype size, qsizetype from, TimeTagForm form,
-                      qsizetype *length);
-
-bool hasLoneSurrogate(const char16_t *units, qsizetype size);
+// Both tag passes on one line, as QRegularExpression does them with the two patterns above
+// (global): every [mm:ss] tag found in the line is removed, then every [mm:ss.xx] tag found in
+// what is left. Like QRegularExpression, the "." takes a surrogate pair as one character and never
+// a line feed, and nothing at all matches in a line that holds a surrogate without its pair.
+// A matcher of its own, made for these two patterns: one scan of the line in the usual case, and
+// the removal in place (fuzz/fuzz_tag_passes_differential.cpp compares it with the expressions).
+void removeTimeTagsFromLine(QString &line);
 
 } // namespace tunovo
