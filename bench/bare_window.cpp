@@ -2,7 +2,7 @@
 // UTF-8 file's text as it is, set up as the window's text area is (frame, wrapping, scroll bars,
 // font, size, caret at the end). Built with the same flags as the program.
 //   bare_window FILE
-#include "app/FirstPaintReport.h"
+#include "ui/FirstPaintReport.h"
 
 #include <QApplication>
 #include <QFile>

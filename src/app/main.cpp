@@ -1,4 +1,4 @@
-#include "FirstPaintReport.h"
+#include "ui/FirstPaintReport.h"
 #include "ui/Messages.h"
 #include "ui/Translations.h"
 #include "ui/Unit_Main.h"
