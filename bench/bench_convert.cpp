@@ -161,7 +161,8 @@ int main(int argc, char *argv[])
     double conversion = 0;
     if (!loadOnly) {
         // The command would wait on an error box that nobody closes.
-        const QString error = tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error;
+        const QString error =
+            tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error;
         if (!error.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;

@@ -71,7 +71,7 @@ for name in "${names[@]}"; do
 done
 awk -v t="${wall[tunovo]}" -v o="${wall[opencc]}" -v l="${wall[tunovo-load-only]}" \
     -v tc="${cpu[tunovo]}" -v oc="${cpu[opencc]}" 'BEGIN {
-    printf "ratio tunovo / opencc: %.2f wall, %.2f cpu (goal: at most 1.2)\n", t / o,
+    printf "ratio tunovo / opencc: %.2f wall, %.2f cpu (goal: at most 0.7)\n", t / o,
         (oc > 0 ? tc / oc : 0)
     printf "conversion alone (tunovo - tunovo-load-only): %d ms wall, %.2f of opencc\n", t - l,
         (t - l) / o

@@ -66,6 +66,39 @@ void TestLyrics::removesTimeTags_data()
     QTest::newRow("full-width digits") << u("[００:１２]Text") << u("[００:１２]Text");
     QTest::newRow("empty line") << QString() << QString();
     QTest::newRow("no tags") << u("春眠不觉晓") << u("春眠不觉晓");
+    // The wildcard is one character as QRegularExpression counts them: a surrogate pair is one, a
+    // line feed none; and a surrogate without its pair anywhere in the line stops every match.
+    const QString pair = u("😀");
+    const QString lone(QChar(0xD83D));
+    QTest::newRow("surrogate pair as the wildcard") << u("[00:12") + pair + u("34]歌") << u("歌");
+    QTest::newRow("pair beside tags")
+        << pair + u("[00:12]") + pair + u("[00:12.34]") + pair << pair + pair + pair;
+    QTest::newRow("two units as the wildcard") << u("[00:12xy34]Text") << u("[00:12xy34]Text");
+    QTest::newRow("lone surrogate as the wildcard")
+        << u("[00:12") + lone + u("34]Text") << u("[00:12") + lone + u("34]Text");
+    QTest::newRow("lone surrogate after tags")
+        << u("[00:12]Text[00:13.00]") + lone << u("[00:12]Text[00:13.00]") + lone;
+    QTest::newRow("lone low surrogate before a tag")
+        << QString(QChar(0xDE00)) + u("[00:12]") << QString(QChar(0xDE00)) + u("[00:12]");
+    QTest::newRow("pair reversed") << u("[00:12]") + QChar(0xDE00) + QChar(0xD83D)
+                                   << u("[00:12]") + QChar(0xDE00) + QChar(0xD83D);
+    QTest::newRow("line feed as the wildcard") << u("[00:12\n34]") << u("[00:12\n34]");
+    QTest::newRow("carriage return as the wildcard") << u("[00:12\r34]Text") << u("Text");
+    QTest::newRow("zero character as the wildcard") << u("[00:12") + QChar(0) + u("34]x") << u("x");
+    QTest::newRow("text between kept pieces") << u("a[00:01]b[00:02.00]c[00:03]d") << u("abcd");
+    QTest::newRow("a tag made by removing another") << u("[00:[00:01]12]x") << u("[00:12]x");
+    QTest::newRow("bracket before a tag") << u("[[00:01]x") << u("[x");
+    QTest::newRow("bracket as the wildcard") << u("[00:12[34]x") << u("x");
+    QTest::newRow("tag right after a near-tag") << u("[00:12[00:00.00]x") << u("[00:12x");
+    QTest::newRow("nine brackets") << u("[[[[[[[[[00:01.00]x[00:02]") << u("[[[[[[[[x");
+    QTest::newRow("cut short at the end") << u("x[00:12.3") << u("x[00:12.3");
+    QString manyTags;
+    QString manyKept;
+    for (int i = 0; i < 20000; ++i) {
+        manyTags += u("[00:00.00]字");
+        manyKept += u("字");
+    }
+    QTest::newRow("20,000 tags on one line") << manyTags << manyKept;
 }
 
 void TestLyrics::removesTimeTags()

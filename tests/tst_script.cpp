@@ -30,6 +30,7 @@ private slots:
     void convertsWords_data();
     void convertsWords();
     void convertsLinesAlone();
+    void convertsPiecesInParallelAsLineByLine();
     void matchesOpenCCsOwnTool_data();
     void matchesOpenCCsOwnTool();
     void reportsMissingData();
@@ -107,6 +108,43 @@ void TestScript::convertsLinesAlone()
         manyExpected += expected;
     }
     QCOMPARE(tunovo::convertLines(many, ChineseScript::Traditional), manyExpected);
+}
+
+void TestScript::convertsPiecesInParallelAsLineByLine()
+{
+    // A text of many pieces, which go through on several threads: lines of every length (one
+    // longer than a piece), empty lines, a zero character, a surrogate pair and one without its
+    // pair, words whose Traditional form depends on the phrase, and lines that end mid-phrase.
+    const QStringList words { u("头发"), u("发展"), u("里面"),  u("干燥"), u("面条"), u("后来"),
+                              u("皇后"), u("台风"), u("love "), u("，"),   u("头"),   u("发") };
+    QStringList lines;
+    quint32 state = 12345;
+    const auto next = [&state](quint32 limit) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % limit;
+    };
+    for (int i = 0; i < 9000; ++i) {
+        QString line;
+        const quint32 count = next(9) == 0 ? 0 : next(40);
+        for (quint32 word = 0; word < count; ++word)
+            line += words.at(qsizetype(next(quint32(words.size()))));
+        lines.append(line);
+    }
+    lines[100] += QChar(0) + u("干燥");
+    lines[2000] += u("😀头发") + QChar(0xD83D);
+    QString longLine;
+    while (longLine.size() < 40 * 1024)
+        longLine += words.at(longLine.size() % words.size());
+    lines.insert(5000, longLine);
+
+    QStringList expected;
+    for (const QString &line : std::as_const(lines))
+        expected.append(ToTraditional(line));
+    const QStringList converted = tunovo::convertLines(lines, ChineseScript::Traditional);
+    QCOMPARE(converted.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QCOMPARE(converted.at(i), expected.at(i));
+    QVERIFY(converted != lines);
 }
 
 void TestScript::matchesOpenCCsOwnTool_data()

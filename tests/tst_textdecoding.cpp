@@ -159,6 +159,9 @@ void TestTextDecoding::decodesLines_data()
         << QByteArray("\xEF\xBB\xBF"
                       "a\xFFz")
         << lines({ "a\xEF\xBF\xBDz" }) << TextEncoding::Utf8;
+    // A U+FFFD in the file itself is still valid UTF-8, not a sign of an error.
+    QTest::newRow("utf-8 holding U+FFFD")
+        << QByteArray("a\xEF\xBF\xBDz\n") << lines({ "a\xEF\xBF\xBDz" }) << TextEncoding::Utf8;
     QTest::newRow("gbk with crlf")
         << gbk("床前明月光\r\n疑是地上霜\r\n") << lines({ "床前明月光", "疑是地上霜" })
         << TextEncoding::Gb18030;

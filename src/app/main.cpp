@@ -1,3 +1,4 @@
+#include "ui/FirstPaintReport.h"
 #include "ui/Messages.h"
 #include "ui/Translations.h"
 #include "ui/Unit_Main.h"
@@ -5,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 
 #include <cxxabi.h>
 #include <exception>
@@ -35,7 +37,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     tunovo::installQtTranslations(application);
     QIcon icon;
-    for (const int size : { 16, 32, 48, 64, 128, 256 })
+    for (const int size : { 16, 32, 48, 64 })
         icon.addFile(QStringLiteral(":/icons/%1x%1/tunovo.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 
@@ -46,6 +48,8 @@ int main(int argc, char *argv[])
         QMessageBox::critical(nullptr, QStringLiteral("Application Error"), describe(error));
         return 1;
     }
+    if (auto *memo = Form1->findChild<QPlainTextEdit *>(QStringLiteral("Memo1")))
+        tunovo::FirstPaintReport::installOn(memo->viewport());
     Form1->show();
     return QApplication::exec();
 }

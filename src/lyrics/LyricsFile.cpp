@@ -11,16 +11,6 @@ namespace tunovo {
 
 namespace {
 
-void removeMatches(QStringList &lines, const TRegExp &regExp)
-{
-    for (QString &line : lines) {
-        const QList<TMatch> matches = regExp.Execute(line);
-        // From the right, so the positions of the matches still to remove stay valid.
-        for (auto match = matches.crbegin(); match != matches.crend(); ++match)
-            line.remove(match->FirstIndex, match->Length);
-    }
-}
-
 // The lines are counted before they are made: a file of nothing but line ends would otherwise
 // cost a string for each before it could be refused.
 Result<QStringList> linesWithinLimit(const QString &shownName, Result<QString> text)
@@ -28,12 +18,13 @@ Result<QStringList> linesWithinLimit(const QString &shownName, Result<QString> t
     using R = Result<QStringList>;
     if (!text.ok())
         return R::failure(cannotOpenFile(shownName, text.error));
-    if (countTextLines(text.value) > maxLyricsLines)
+    std::optional<QStringList> lines = splitTextLines(text.value, maxLyricsLines);
+    if (!lines)
         return R::failure(cannotOpenFile(
             shownName,
             QStringLiteral("The file has too many lines for a lyrics file (the limit is %1)")
                 .arg(QLocale(QLocale::English).toString(maxLyricsLines))));
-    return { splitTextLines(text.value), {} };
+    return { std::move(*lines), {} };
 }
 
 } // namespace
@@ -91,12 +82,14 @@ Result<void> checkShownLines(const QByteArray &path, const QStringList &lines)
 
 void removeTimeTags(QStringList &lines, TRegExp &regExp)
 {
+    // The component is set up for the passes as the window's always was; the passes themselves go
+    // through the matcher made for exactly these two patterns, which finds what it would.
     regExp.setGlobal(true);
     regExp.setPattern(shortTimeTagPattern);
     regExp.setIgnoreCase(true);
-    removeMatches(lines, regExp);
     regExp.setPattern(longTimeTagPattern);
-    removeMatches(lines, regExp);
+    for (QString &line : lines)
+        removeTimeTagsFromLine(line);
 }
 
 } // namespace tunovo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TimeTags.h"
 #include "text/Result.h"
 
 #include <QByteArray>
@@ -17,10 +18,6 @@ constexpr qint64 maxLyricsFileSize = 8 * 1024 * 1024;
 constexpr qsizetype maxLyricsLines = 100'000;
 // A long line is laid out whole to be shown: a megabyte of one line takes seconds.
 constexpr qsizetype maxShownLineLength = 100'000;
-
-// [mm:ss] and [mm:ss.xx]; the "." of the second is the wildcard, so any character may stand there.
-inline const QString shortTimeTagPattern = QStringLiteral(R"(\[[0-9][0-9]:[0-9][0-9]])");
-inline const QString longTimeTagPattern = QStringLiteral(R"(\[[0-9][0-9]:[0-9][0-9].[0-9][0-9]])");
 
 // Reads the file whole and decodes its lines, within the limits above. Errors read "Cannot open
 // file "<full path>". <reason>".

@@ -1,5 +1,7 @@
 #include "LyricsText.h"
 
+#include <cstring>
+
 namespace tunovo {
 
 QString textFromLines(const QStringList &lines)
@@ -7,11 +9,15 @@ QString textFromLines(const QStringList &lines)
     qsizetype size = 0;
     for (const QString &line : lines)
         size += line.size() + 1;
-    QString text;
-    text.reserve(size);
+    // Copied straight into a string of the final size: appending line by line costs several
+    // times as much on many short lines.
+    QString text(size, Qt::Uninitialized);
+    QChar *out = text.data();
     for (const QString &line : lines) {
-        text += line;
-        text += QLatin1Char('\n');
+        std::memcpy(static_cast<void *>(out), line.constData(),
+                    size_t(line.size()) * sizeof(QChar));
+        out += line.size();
+        *out++ = QLatin1Char('\n');
     }
     return text;
 }

@@ -19,9 +19,10 @@ void setScriptDataDirectory(const QString &directory);
 Result<void> prepareScriptConverter(ChineseScript target);
 
 // Converts each line. OpenCC works phrase by phrase and no phrase spans a line break, so the lines
-// go through it several at a time, which saves its per-call overhead. Lines come back unchanged
-// when the converter cannot be used.
-QStringList convertLines(const QStringList &lines, ChineseScript target);
+// go through it several at a time, which saves its per-call overhead; a text of several such pieces
+// is converted on every core. Lines come back unchanged when the converter cannot be used. Pass
+// the lines with std::move where they are not needed after: they are let go as they are converted.
+QStringList convertLines(QStringList lines, ChineseScript target);
 
 } // namespace tunovo
 

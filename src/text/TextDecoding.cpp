@@ -57,6 +57,8 @@ qsizetype unitSize(TextEncoding encoding)
 // hardly ever in the others (CJK characters such as U+4E00).
 std::optional<TextEncoding> plainUtf16(QByteArrayView bytes)
 {
+    if (bytes.isEmpty() || !std::memchr(bytes.data(), 0, size_t(bytes.size())))
+        return std::nullopt; // the usual case, found at memchr's speed
     const qsizetype units = bytes.size() / 2;
     qsizetype evenZeros = 0;
     qsizetype oddZeros = 0;
@@ -83,6 +85,14 @@ std::optional<TextEncoding> plainUtf16(QByteArrayView bytes)
 // so a UTF-8 file is decoded once; a legacy file stops at the first slice with an error.
 std::optional<QString> decodeIfUtf8(QByteArrayView bytes)
 {
+    // QString::fromUtf8 is the faster decoder but says nothing of errors. Every error it meets
+    // becomes U+FFFD, so a result without one came from valid UTF-8 and is what the checking
+    // decoder below would give (which would also drop a leading mark, hence the exception).
+    if (!bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3))) {
+        QString text = QString::fromUtf8(bytes);
+        if (!text.contains(QChar::ReplacementCharacter))
+            return text;
+    }
     constexpr qsizetype sliceSize = 1024 * 1024;
     // Any mark has been dealt with by now: a U+FEFF here is part of the text.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
@@ -254,22 +264,26 @@ Result<QString> decodeTextAs(QByteArrayView bytes, const QByteArray &encodingNam
 
 QStringList splitTextLines(const QString &text)
 {
+    return *splitTextLines(text, -1);
+}
+
+std::optional<QStringList> splitTextLines(const QString &text, qsizetype maxLines)
+{
     QStringList lines;
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    bool tooMany = false;
     // No encoding read here uses CR or LF inside a character, so splitting the decoded text gives
     // the same lines as splitting the bytes first.
     splitLines(units, text.size(), [&](qsizetype start, qsizetype length) {
+        if (tooMany || (maxLines >= 0 && lines.size() == maxLines)) {
+            tooMany = true;
+            return;
+        }
         lines.append(text.sliced(start, length));
     });
+    if (tooMany)
+        return std::nullopt;
     return lines;
-}
-
-qsizetype countTextLines(const QString &text)
-{
-    qsizetype count = 0;
-    splitLines(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
-               [&count](qsizetype, qsizetype) { ++count; });
-    return count;
 }
 
 Result<DecodedLines> decodeLines(QByteArrayView bytes)

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 namespace tunovo {
 
 enum class TextEncoding { Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE, Gb18030, Big5 };
@@ -43,7 +45,9 @@ Result<QString> decodeTextAs(QByteArrayView bytes, const QByteArray &encodingNam
 // A decoded text's lines: CR, LF and CR LF each end one line, LF CR is two line ends, and a line
 // end at the very end adds no empty line.
 QStringList splitTextLines(const QString &text);
-qsizetype countTextLines(const QString &text);
+// The same, or nothing when there are more than maxLines lines: lines past the limit are not
+// made, and a text of nothing but line ends makes empty lines, which take no memory of their own.
+std::optional<QStringList> splitTextLines(const QString &text, qsizetype maxLines);
 
 // decodeText() and splitTextLines() in one.
 Result<DecodedLines> decodeLines(QByteArrayView bytes);

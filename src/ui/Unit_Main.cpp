@@ -280,7 +280,7 @@ bool TForm1::LoadLyrics()
             showErrorMessage(shown.error);
             return false;
         }
-        replaceText(read.value);
+        replaceText(std::move(read.value));
     } catch (const std::bad_alloc &) {
         showErrorMessage(outOfMemory());
         return false;
@@ -299,9 +299,12 @@ QString TForm1::memoText() const
 }
 
 // Every line followed by a line break, the caret at the end, nothing to undo.
-void TForm1::replaceText(const QStringList &lines)
+void TForm1::replaceText(QStringList lines)
 {
-    Memo1->setPlainText(tunovo::textFromLines(lines));
+    // The lines go before the text area takes its own copy of the text.
+    const QString text = tunovo::textFromLines(lines);
+    lines = QStringList();
+    Memo1->setPlainText(text);
     Memo1->moveCursor(QTextCursor::End);
     Memo1->ensureCursorVisible();
 }
@@ -314,7 +317,11 @@ void TForm1::convertText(tunovo::ChineseScript target)
         return;
     }
     try {
-        replaceText(tunovo::convertLines(tunovo::linesFromText(memoText()), target));
+        // One statement each, so that the text area's text, its lines and the converted lines are
+        // not all held at once.
+        QStringList lines = tunovo::linesFromText(memoText());
+        lines = tunovo::convertLines(std::move(lines), target);
+        replaceText(std::move(lines));
     } catch (const std::bad_alloc &) {
         showErrorMessage(outOfMemory());
     }

@@ -82,7 +82,7 @@ private:
     QAction *addSeparator(QMenu *menu, const char *objectName);
 
     QString memoText() const;
-    void replaceText(const QStringList &lines);
+    void replaceText(QStringList lines);
     void convertText(tunovo::ChineseScript target);
     void showErrorMessage(const QString &message);
 

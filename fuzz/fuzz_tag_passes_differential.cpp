@@ -1,0 +1,87 @@
+// The tag passes (removeTimeTags, with TRegExp's own matcher for the two time-tag patterns) against
+// the same passes done with QRegularExpression alone, on arbitrary text. Traps on any difference.
+// The bytes are read three ways: as UTF-8, as UTF-16 code units (lone surrogates included), and
+// one byte to one code unit with the top bytes standing for surrogate halves, so that tags next to
+// surrogate pairs and lone halves turn up often.
+
+#include "lyrics/LyricsFile.h"
+#include "lyrics/TRegExp.h"
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+// The passes as QRegularExpression does them: every match of the first pattern found in the line,
+// then removed from the right; then the same with the second pattern.
+void referencePasses(QStringList &lines)
+{
+    for (const QString &pattern : { tunovo::shortTimeTagPattern, tunovo::longTimeTagPattern }) {
+        const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
+        for (QString &line : lines) {
+            QList<QRegularExpressionMatch> matches;
+            auto iterator = expression.globalMatch(line);
+            while (iterator.hasNext())
+                matches.append(iterator.next());
+            for (auto match = matches.crbegin(); match != matches.crend(); ++match)
+                line.remove(match->capturedStart(), match->capturedLength());
+        }
+    }
+}
+
+void compare(const QString &text)
+{
+    // The whole text as one line (line feeds inside it too), and its lines.
+    QStringList lines { text };
+    lines += text.split(QLatin1Char('\n'));
+    QStringList expected = lines;
+    referencePasses(expected);
+
+    // Kept from one input to the next, as the window keeps its one component across loads.
+    static TRegExp regExp;
+    tunovo::removeTimeTags(lines, regExp);
+    check(lines == expected);
+}
+
+QString asUtf16(const std::uint8_t *data, std::size_t size)
+{
+    QString text(qsizetype(size / 2), Qt::Uninitialized);
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        text[qsizetype(i / 2)] = QChar(char16_t(data[i] | data[i + 1] << 8));
+    return text;
+}
+
+QString asUnitsWithSurrogates(const std::uint8_t *data, std::size_t size)
+{
+    QString text(qsizetype(size), Qt::Uninitialized);
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t byte = data[i];
+        char16_t unit = byte;
+        if (byte >= 0xFC)
+            unit = char16_t(0xDC00 + byte);
+        else if (byte >= 0xF8)
+            unit = char16_t(0xD800 + byte);
+        text[qsizetype(i)] = QChar(unit);
+    }
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    compare(QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));
+    compare(asUtf16(data, size));
+    compare(asUnitsWithSurrogates(data, size));
+    return 0;
+}
