@@ -1,3 +1,4 @@
+#include "WindowIcon.h"
 #include "ui/FirstPaintReport.h"
 #include "ui/Messages.h"
 #include "ui/Translations.h"
@@ -5,7 +6,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
 
 #include <cxxabi.h>
@@ -37,8 +41,11 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     tunovo::installQtTranslations(application);
     QIcon icon;
-    for (const int size : { 16, 32, 48, 64 })
-        icon.addFile(QStringLiteral(":/icons/%1x%1/tunovo.png").arg(size), QSize(size, size));
+    for (int i = 0; i < tunovo::windowIconPixelsCount; ++i) {
+        const tunovo::IconPixels &size = tunovo::windowIconPixels[i];
+        icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar *>(size.pixels),
+                                                 size.width, size.height, QImage::Format_ARGB32)));
+    }
     QApplication::setWindowIcon(icon);
 
     std::unique_ptr<TForm1> Form1;
