@@ -592,6 +592,11 @@ void TestForm::dropOverTheLimits_data()
     QTest::newRow("one byte too large")
         << QByteArray("large.lrc")
         << QStringLiteral("The file is too large for a lyrics file (the limit is 8 MiB)");
+    // Within both limits, but one line would take the text area seconds to lay out.
+    QTest::newRow("a line too long, its tags removed")
+        << QByteArray("long.lrc")
+        << QStringLiteral("Line 2 is too long for a lyrics file (the limit is 3,000,000 "
+                          "characters)");
 }
 
 void TestForm::dropOverTheLimits()
@@ -602,6 +607,10 @@ void TestForm::dropOverTheLimits()
     QByteArray bytes;
     if (name == "lines.lrc") {
         bytes = QByteArrayLiteral("x\n").repeated(tunovo::maxLyricsLines + 1);
+    } else if (name == "long.lrc") {
+        // The tags do not count: the line is measured as it would be shown.
+        bytes = QByteArrayLiteral("[00:01]short\n[00:02]") +
+            QByteArray(tunovo::maxShownLineLength + 1, 'a') + QByteArrayLiteral("[00:03.00]\n");
     } else {
         // Short lines, so the line limit is not what refuses it.
         const QByteArray line = QByteArray(127, 'x') + '\n';

@@ -336,7 +336,7 @@ void TestLyrics::limitsTheShownLineLength_data()
     QTest::newRow("at the limit") << QStringList { u("x"), longest } << QString();
     QTest::newRow("over the limit")
         << QStringList { u("x"), u("y"), longest + u("b") }
-        << u("Line 3 is too long for a lyrics file (the limit is 100,000 characters)");
+        << u("Line 3 is too long for a lyrics file (the limit is 3,000,000 characters)");
     QTest::newRow("no lines") << QStringList() << QString();
 }
 

@@ -16,8 +16,9 @@ namespace tunovo {
 // the largest real files, whole albums with translations, many times over.
 constexpr qint64 maxLyricsFileSize = 8 * 1024 * 1024;
 constexpr qsizetype maxLyricsLines = 100'000;
-// A long line is laid out whole to be shown: a megabyte of one line takes seconds.
-constexpr qsizetype maxShownLineLength = 100'000;
+// A long line is laid out whole to be shown: 8 MiB of one line took 15 s, 3 million characters
+// take about a second.
+constexpr qsizetype maxShownLineLength = 3'000'000;
 
 // Reads the file whole and decodes its lines, within the limits above. Errors read "Cannot open
 // file "<full path>". <reason>".
