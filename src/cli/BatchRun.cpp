@@ -36,20 +36,10 @@ struct Outcome
     QByteArray standardOutput; // the text with --stdout, or the line of a dry run
 };
 
-void writeAll(int fd, const QByteArray &bytes)
+// Standard output and error: when they fail there is nowhere left to say so.
+void writeOut(int fd, QByteArrayView bytes)
 {
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t count = ::write(fd, data, size_t(left));
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return; // nowhere left to say so
-        }
-        data += count;
-        left -= count;
-    }
+    [[maybe_unused]] const bool written = writeAll(fd, bytes);
 }
 
 // Messages in the locale's encoding, the file's path in its own bytes, so that it reads back as
@@ -190,7 +180,7 @@ public:
     void clear()
     {
         if (m_shown && m_drawn)
-            writeAll(STDERR_FILENO, "\r\033[K");
+            writeOut(STDERR_FILENO, "\r\033[K");
         m_drawn = false;
     }
 
@@ -213,7 +203,7 @@ public:
         const qsizetype room = columns - 1 - line.size() + 4; // "\r\033[K" takes no columns
         line += room > 3 && current.size() > room ? "..." + current.right(room - 3)
                                                   : current.left(qMax<qsizetype>(room, 0));
-        writeAll(STDERR_FILENO, line);
+        writeOut(STDERR_FILENO, line);
         m_drawn = true;
     }
 
@@ -306,7 +296,7 @@ int runBatch(const CliOptions &options)
     if (options.script) {
         const Result<void> prepared = prepareScriptConverter(*options.script);
         if (!prepared.ok()) {
-            writeAll(STDERR_FILENO,
+            writeOut(STDERR_FILENO,
                      systemBytes(QStringLiteral("tunovo-cli: %1\n").arg(prepared.error)));
             return 1;
         }
@@ -321,12 +311,12 @@ int runBatch(const CliOptions &options)
     OrderedRun(options, inputs).run([&](const InputFile &input, const Outcome &outcome) {
         if (outcome.verdict != Verdict::Write) {
             progress.clear();
-            writeAll(STDERR_FILENO,
+            writeOut(STDERR_FILENO,
                      "tunovo-cli: " + input.path + ": " + systemBytes(outcome.reason) + '\n');
         }
         if (!outcome.standardOutput.isEmpty()) {
             progress.clear();
-            writeAll(STDOUT_FILENO, outcome.standardOutput);
+            writeOut(STDOUT_FILENO, outcome.standardOutput);
         }
         ++(outcome.verdict == Verdict::Write      ? written
                : outcome.verdict == Verdict::Skip ? skipped
@@ -339,7 +329,7 @@ int runBatch(const CliOptions &options)
         const QString summary = options.dryRun
             ? QStringLiteral("tunovo-cli: %1 to write (dry run), %2 skipped, %3 failed\n")
             : QStringLiteral("tunovo-cli: %1 written, %2 skipped, %3 failed\n");
-        writeAll(STDERR_FILENO, systemBytes(summary.arg(written).arg(skipped).arg(failed)));
+        writeOut(STDERR_FILENO, systemBytes(summary.arg(written).arg(skipped).arg(failed)));
     }
     return skipped == 0 && failed == 0 ? 0 : 1;
 }

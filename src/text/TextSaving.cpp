@@ -67,23 +67,6 @@ QByteArray resolvedTarget(const QByteArray &path)
     return real ? QByteArray(real.get()) : path;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t count = ::write(fd, data, size_t(left));
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += count;
-        left -= count;
-    }
-    return true;
-}
-
 // A new file beside target, created with the target's permissions where it exists (else the
 // usual ones under the umask); -1 with errno set on failure.
 int createTemporary(const QByteArray &target, const struct stat *existing, QByteArray &name)
@@ -124,6 +107,23 @@ QString creationFailure(const QByteArray &path, const QByteArray &target, int er
 }
 
 } // namespace
+
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t count = ::write(fd, data, size_t(left));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += count;
+        left -= count;
+    }
+    return true;
+}
 
 Result<QByteArray> encodeText(const QString &text, const TextFormat &format,
                               const QString &shownPath)

@@ -4,6 +4,7 @@
 #include "SystemText.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace tunovo {
@@ -29,6 +30,10 @@ Result<QByteArray> encodeText(const QString &text, const TextFormat &format,
 // leaves an existing file as it was. A symbolic link is followed and stays a link. Anything but a
 // regular file (a device, a FIFO, a folder) is refused.
 Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes);
+
+// Writes all of bytes to fd, through short writes and interruptions; false with errno set when a
+// write fails.
+bool writeAll(int fd, QByteArrayView bytes);
 
 // encodeText() and writeFileAtomically() in one: Save As.
 Result<void> saveTextFile(const QByteArray &path, const QString &text,
