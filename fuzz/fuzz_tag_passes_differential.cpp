@@ -4,6 +4,7 @@
 // one byte to one code unit with the top bytes standing for surrogate halves, so that tags next to
 // surrogate pairs and lone halves turn up often.
 
+#include "FuzzSupport.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/TRegExp.h"
 
@@ -16,11 +17,7 @@
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using fuzz::check;
 
 // The passes as QRegularExpression does them: every match of the first pattern found in the line,
 // then removed from the right; then the same with the second pattern.

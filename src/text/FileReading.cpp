@@ -39,26 +39,16 @@ QString tooLarge(qint64 sizeLimit)
         .arg(QLocale::c().formattedDataSize(sizeLimit, 0));
 }
 
-} // namespace
-
-QString cannotOpenFile(const QByteArray &path, const QString &reason)
-{
-    return cannotOpenFile(displayPath(path), reason);
-}
-
-QString cannotOpenFile(const QString &shownName, const QString &reason)
-{
-    return QStringLiteral("Cannot open file \"%1\". %2").arg(shownName, reason);
-}
-
-Result<QByteArray> readStreamBytes(int fd, qint64 sizeLimit, const QString &shownName)
+// Reads to the end into a buffer of the given first size, which grows (doubling) for a stream or
+// a file that grows while it is read, up to one byte past the limit.
+Result<QByteArray> readUpTo(int fd, qsizetype firstSize, qint64 sizeLimit, const QString &shownName)
 {
     using R = Result<QByteArray>;
-    QByteArray bytes;
+    QByteArray bytes(qMin<qint64>(firstSize, sizeLimit + 1), Qt::Uninitialized);
     qsizetype size = 0;
     for (;;) {
         if (size == bytes.size())
-            bytes.resize(qMin<qint64>(sizeLimit + 1, qMax<qsizetype>(64 * 1024, 2 * size)));
+            bytes.resize(qMin<qint64>(sizeLimit + 1, 2 * size));
         const ssize_t count = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
         if (count == 0)
             break;
@@ -73,6 +63,23 @@ Result<QByteArray> readStreamBytes(int fd, qint64 sizeLimit, const QString &show
     }
     bytes.truncate(size);
     return { std::move(bytes), {} };
+}
+
+} // namespace
+
+QString cannotOpenFile(const QByteArray &path, const QString &reason)
+{
+    return cannotOpenFile(displayPath(path), reason);
+}
+
+QString cannotOpenFile(const QString &shownName, const QString &reason)
+{
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(shownName, reason);
+}
+
+Result<QByteArray> readStreamBytes(int fd, qint64 sizeLimit, const QString &shownName)
+{
+    return readUpTo(fd, 64 * 1024, sizeLimit, shownName);
 }
 
 Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit)
@@ -93,27 +100,8 @@ Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit)
     if (status.st_size > sizeLimit)
         return R::failure(cannotOpenFile(path, tooLarge(sizeLimit)));
 
-    // One byte of room beyond the size shows the end of the file without a second buffer; a file
-    // that grows while it is read gets more room, up to one byte past the limit.
-    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
-    qsizetype size = 0;
-    for (;;) {
-        if (size == bytes.size())
-            bytes.resize(qMin<qint64>(sizeLimit + 1, 2 * size));
-        const ssize_t count = ::read(file.get(), bytes.data() + size, size_t(bytes.size() - size));
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return R::failure(cannotOpenFile(path, systemErrorText(errno)));
-        }
-        size += count;
-        if (size > sizeLimit)
-            return R::failure(cannotOpenFile(path, tooLarge(sizeLimit)));
-    }
-    bytes.truncate(size);
-    return { std::move(bytes), {} };
+    // One byte of room beyond the size shows the end of the file without a second buffer.
+    return readUpTo(file.get(), qsizetype(status.st_size) + 1, sizeLimit, displayPath(path));
 }
 
 } // namespace tunovo
