@@ -69,8 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (qsizetype i = 0; i < lines.size(); ++i)
         check(removed.at(i) == plainScan(lines.at(i)));
 
-    const QStringList withTags = tunovo::sungOrder(lines, tunovo::SungTags::KeepOne);
-    const QStringList withoutTags = tunovo::sungOrder(lines, tunovo::SungTags::Remove);
+    const tunovo::Result<QStringList> keptOne = tunovo::sungOrder(lines, tunovo::SungTags::KeepOne);
+    const tunovo::Result<QStringList> removedTags =
+        tunovo::sungOrder(lines, tunovo::SungTags::Remove);
+    // Keeping one tag on each line only adds text, so the order without tags fits wherever the
+    // one with them does.
+    check(!keptOne.ok() || removedTags.ok());
+    if (!keptOne.ok())
+        return 0;
+    const QStringList &withTags = keptOne.value;
+    const QStringList &withoutTags = removedTags.value;
     check(withTags.size() == withoutTags.size());
     check(withTags.size() >= lines.size());
     qint64 lastTime = -1;

@@ -13,7 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+
+#include <csignal>
 #include <map>
+#include <sys/resource.h>
 
 namespace {
 
@@ -101,6 +106,19 @@ private slots:
     void readsStandardInput();
     void showsProgressOnATerminal_data();
     void showsProgressOnATerminal();
+
+    // Closed descriptors, limits, signals and odd names.
+    void keepsMessagesOutOfOutputsWhenStreamsAreClosed_data();
+    void keepsMessagesOutOfOutputsWhenStreamsAreClosed();
+    void reportsTheFileSizeLimit();
+    void fallsBackWhenThreadsCannotStart_data();
+    void fallsBackWhenThreadsCannotStart();
+    void boundsTheSungOrderOfEachFile();
+    void escapesNamesOnTheTerminal_data();
+    void escapesNamesOnTheTerminal();
+    void escapesNamesInMessagesAndTheBarButWritesThemExactly();
+    void doesNotWalkItsOutputFolder();
+    void redrawsTheBarAtMostTenTimesASecond();
 };
 
 // The held-back folder: mixed encodings (UTF-8, GBK, Big5, UTF-16 with a mark), line ends and tag
@@ -460,6 +478,275 @@ void TestCli::showsProgressOnATerminal()
     QTEST(terminal.contains("] 2/2 b.lrc"), "bar");
     QTEST(terminal.contains("tunovo-cli: 2 written, 0 skipped, 0 failed"), "summary");
     QCOMPARE(readAll(folder.filePath(u("b.txt"))), QByteArray("b\r\n"));
+}
+
+namespace {
+
+// The command through sh, for what QProcess cannot set up (closed descriptors).
+Run runInShell(const QString &command, const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(u("sh"), { u("-c"), command });
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
+}
+
+// The command on a terminal (script(1) from util-linux): everything it wrote there.
+QByteArray runOnTerminal(const QString &arguments, const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(u("script"),
+                  { u("-qec"), u("'%1' %2").arg(u(TUNOVO_CLI), arguments), u("/dev/null") });
+    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit)
+        return QByteArrayLiteral("<script failed>");
+    return process.readAllStandardOutput();
+}
+
+QString quoted(const QString &path)
+{
+    return u("'%1'").arg(path);
+}
+
+} // namespace
+
+void TestCli::keepsMessagesOutOfOutputsWhenStreamsAreClosed_data()
+{
+    QTest::addColumn<QString>("redirections");
+
+    QTest::newRow("output and error closed") << u(">&- 2>&-");
+    QTest::newRow("error closed") << u("2>&-");
+    QTest::newRow("all three closed") << u("<&- >&- 2>&-");
+}
+
+// A closed descriptor would be handed to the next file opened, and every message written while an
+// output held it would end up in that output.
+void TestCli::keepsMessagesOutOfOutputsWhenStreamsAreClosed()
+{
+    QFETCH(QString, redirections);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkdir(u("tree")));
+    std::map<QString, QByteArray> expected;
+    for (int index = 0; index < 90; ++index) {
+        const QString name = QStringLiteral("%1").arg(index, 2, 10, QLatin1Char('0'));
+        const QString input = folder.filePath(u("tree/") + name + u(".lrc"));
+        if (index % 3 == 1) {
+            writeBytes(input, "[00:01]\xf0\x9f\x98\x80\n"); // not in GBK: a message
+        } else {
+            writeBytes(input, "[00:01]" + name.toUtf8() + "\n");
+            expected[name + u(".txt")] = name.toUtf8() + "\r\n";
+        }
+    }
+    const Run run = runInShell(
+        u("exec %1 -r -j2 --encoding gbk -o out tree %2").arg(quoted(u(TUNOVO_CLI)), redirections),
+        folder.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(tree(folder.filePath(u("out"))), expected);
+}
+
+// Under `ulimit -f` a write past the limit fails with "File too large" instead of killing the
+// command, which then cleans up after itself and goes on.
+void TestCli::reportsTheFileSizeLimit()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    writeBytes(folder.filePath(u("big.lrc")), "[00:01]" + QByteArray(20'000, 'x') + "\n");
+    writeBytes(folder.filePath(u("small.lrc")), "[00:01]small\n");
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_DFL); // as a shell hands it over
+        const rlimit limit { 8192, 8192 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start(u(TUNOVO_CLI), { u("-j2"), u("big.lrc"), u("small.lrc") });
+    QVERIFY(process.waitForFinished(60'000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.startsWith("tunovo-cli: big.lrc: ") && err.contains(". File too large\n"),
+             err.constData());
+    QVERIFY2(err.endsWith("tunovo-cli: 1 written, 0 skipped, 1 failed\n"), err.constData());
+    // No temporary file is left behind.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList { u("big.lrc"), u("small.lrc"), u("small.txt") }));
+    QCOMPARE(readAll(folder.filePath(u("small.txt"))), QByteArray("small\r\n"));
+}
+
+void TestCli::fallsBackWhenThreadsCannotStart_data()
+{
+    QTest::addColumn<QString>("jobs");
+    QTest::addColumn<QString>("threadsThatStart");
+    QTest::addColumn<QByteArray>("notice");
+
+    QTest::newRow("-j4, two start")
+        << u("4") << u("2")
+        << QByteArray("tunovo-cli: Only 2 of 4 worker threads could start (Resource temporarily "
+                      "unavailable); going on with 2\n");
+    QTest::newRow("-j4, none starts")
+        << u("4") << u("0")
+        << QByteArray("tunovo-cli: No worker thread could start (Resource temporarily "
+                      "unavailable); going on in the main thread\n");
+    QTest::newRow("-j1, none starts")
+        << u("1") << u("0")
+        << QByteArray("tunovo-cli: No worker thread could start (Resource temporarily "
+                      "unavailable); going on in the main thread\n");
+}
+
+// As under `ulimit -u`: thread starts fail, and the run goes on with the threads it has, down to
+// the main thread alone, in input order as ever.
+void TestCli::fallsBackWhenThreadsCannotStart()
+{
+    QFETCH(QString, jobs);
+    QFETCH(QString, threadsThatStart);
+    QFETCH(QByteArray, notice);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QStringList arguments { u("--stdout"), u("-j"), jobs };
+    QByteArray expectedOut;
+    for (int index = 0; index < 30; ++index) {
+        const QString name = QStringLiteral("%1.lrc").arg(index, 2, 10, QLatin1Char('0'));
+        writeBytes(folder.filePath(name), "[00:01]" + name.toUtf8() + "\n");
+        arguments.append(name);
+        expectedOut += name.toUtf8() + "\r\n";
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u("LD_PRELOAD"), u(TUNOVO_THREAD_START_LIMIT));
+    environment.insert(u("TUNOVO_THREADS_THAT_START"), threadsThatStart);
+    // Under AddressSanitizer the preloaded library comes before its run time, which is harmless.
+    environment.insert(u("ASAN_OPTIONS"),
+                       environment.value(u("ASAN_OPTIONS")) + u(":verify_asan_link_order=0"));
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.setProcessEnvironment(environment);
+    process.start(u(TUNOVO_CLI), arguments);
+    QVERIFY(process.waitForFinished(60'000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.readAllStandardError(),
+             notice + "tunovo-cli: 30 written, 0 skipped, 0 failed\n");
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), expectedOut);
+}
+
+// 2,000 tags on a line and 20,000 lines under it would have become 40 million lines.
+void TestCli::boundsTheSungOrderOfEachFile()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    writeBytes(folder.filePath(u("a.lrc")), "[00:02]a2\n[00:01]a1\n");
+    writeBytes(folder.filePath(u("b.lrc")),
+               QByteArray("[00:01]").repeated(2000) + "b\n" + QByteArray("\n").repeated(20'000));
+    writeBytes(folder.filePath(u("c.lrc")), "[00:01]c\n");
+    const Run run =
+        runCli({ u("--sung-order"), u("-j2"), u("a.lrc"), u("b.lrc"), u("c.lrc") }, folder.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err,
+             QByteArray("tunovo-cli: b.lrc: In the order sung, with each line once for each of its "
+                        "time tags, the text would have too many lines (the limit is 100,000)\n"
+                        "tunovo-cli: 2 written, 0 skipped, 1 failed\n"));
+    QCOMPARE(readAll(folder.filePath(u("a.txt"))), QByteArray("a1\r\na2\r\n"));
+    QCOMPARE(readAll(folder.filePath(u("c.txt"))), QByteArray("c\r\n"));
+    QVERIFY(!QFile::exists(folder.filePath(u("b.txt"))));
+}
+
+void TestCli::escapesNamesOnTheTerminal_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("shown");
+
+    QTest::newRow("terminal title")
+        << QByteArray("\x1b]0;owned\x07") << QByteArray("\\033]0;owned\\a");
+    QTest::newRow("newline") << QByteArray("a\nb") << QByteArray("a\\nb");
+    QTest::newRow("tab and carriage return") << QByteArray("a\tb\rc") << QByteArray("a\\tb\\rc");
+    QTest::newRow("other C0") << QByteArray("a\x01\x1f") << QByteArray("a\\001\\037");
+    QTest::newRow("backslash") << QByteArray("a\\b") << QByteArray("a\\\\b");
+    QTest::newRow("DEL") << QByteArray("a\x7f") << QByteArray("a\\177");
+    QTest::newRow("C1 control in UTF-8") << QByteArray("a\xc2\x9b") << QByteArray("a\\302\\233");
+    QTest::newRow("GBK bytes, not UTF-8") << QByteArray("\xb4\xba") << QByteArray("\\264\\272");
+    QTest::newRow("UTF-8 cut short") << QByteArray("\xe6\x98") << QByteArray("\\346\\230");
+    QTest::newRow("Chinese and accents stay")
+        << QByteArray("\xe6\x98\xa5 caf\xc3\xa9") << QByteArray("\xe6\x98\xa5 caf\xc3\xa9");
+}
+
+// Dry-run lines name each file as the terminal shows it (the tests run in C.UTF-8).
+void TestCli::escapesNamesOnTheTerminal()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, shown);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    RemovedByBytes removed(QFile::encodeName(folder.path()));
+    QVERIFY(writeBytes(QFile::encodeName(folder.path()) + '/' + name + ".lrc", "[00:01]a\n"));
+    const Run run = runInShell(u("exec %1 -n *.lrc").arg(quoted(u(TUNOVO_CLI))), folder.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, shown + ".lrc -> " + shown + ".txt\n");
+}
+
+// A name holding a terminal's title sequence, and one with a newline: messages and the progress
+// bar show them escaped, and the outputs carry the names exactly.
+void TestCli::escapesNamesInMessagesAndTheBarButWritesThemExactly()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    RemovedByBytes removed(QFile::encodeName(folder.path()));
+    const QByteArray root = QFile::encodeName(folder.path()) + '/';
+    QVERIFY(writeBytes(root + "\x1b]0;owned\x07.lrc", "[00:01]\xf0\x9f\x98\x80\n")); // not in GBK
+    QVERIFY(writeBytes(root + "new\nline.lrc", "[00:01]a\n"));
+    const QByteArray terminal = runOnTerminal(u("-r --encoding gbk ."), folder.path());
+    QVERIFY2(!terminal.contains('\x07') && !terminal.contains("\x1b]"), terminal.constData());
+    QVERIFY2(terminal.contains("tunovo-cli: ./\\033]0;owned\\a.lrc: Cannot save file \""),
+             terminal.constData());
+    QVERIFY2(terminal.contains("] 2/2 ./new\\nline.lrc"), terminal.constData());
+    QVERIFY2(terminal.contains("tunovo-cli: 1 written, 0 skipped, 1 failed"), terminal.constData());
+    QCOMPARE(readBytesAt(root + "new\nline.txt"), QByteArray("a\r\n"));
+}
+
+// -o inside the tree it mirrors: every later run would otherwise take the last run's outputs as
+// inputs, one level deeper each time.
+void TestCli::doesNotWalkItsOutputFolder()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkpath(u("tree/sub")));
+    writeBytes(folder.filePath(u("tree/a.lrc")), "[00:01]a\n");
+    writeBytes(folder.filePath(u("tree/sub/b.lrc")), "[00:01]b\n");
+    for (int round = 0; round < 3; ++round) {
+        const Run run = runCli(
+            { u("-q"), u("-r"), u("-f"), u("--keep-tags"), u("-o"), u("tree/out"), u("tree") },
+            folder.path());
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+    }
+    const auto files = tree(folder.filePath(u("tree")));
+    QStringList names;
+    for (const auto &file : files)
+        names.append(file.first);
+    QCOMPARE(names,
+             (QStringList { u("a.lrc"), u("out/a.lrc"), u("out/sub/b.lrc"), u("sub/b.lrc") }));
+}
+
+// A dry run's lines clear the bar; each redraw still waits its tenth of a second. The bound is
+// counted against the run's own length, so a slow machine cannot make it fail.
+void TestCli::redrawsTheBarAtMostTenTimesASecond()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkdir(u("tree")));
+    constexpr int files = 3000;
+    for (int index = 0; index < files; ++index)
+        QVERIFY(writeBytes(folder.filePath(u("tree/%1.lrc").arg(index, 4, 10, QLatin1Char('0'))),
+                           "[00:01]a\n"));
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray terminal = runOnTerminal(u("-n -r tree"), folder.path());
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(terminal.contains("] 3000/3000 tree/2999.lrc"), terminal.right(200).constData());
+    QCOMPARE(terminal.count(".lrc -> tree/"), files);
+    const qsizetype redraws = terminal.count("\r\033[K[");
+    QVERIFY2(redraws <= elapsed / 100 + 2,
+             qPrintable(u("%1 redraws in %2 ms").arg(redraws).arg(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,4 +1,5 @@
 #include "lyrics/LyricsFile.h"
+#include "lyrics/SungOrder.h"
 #include "lyrics/TRegExp.h"
 
 #include "TestSupport.h"
@@ -35,6 +36,8 @@ private slots:
     void limitsTheShownLineLength();
     void refusesWhatIsNotARegularFile_data();
     void refusesWhatIsNotARegularFile();
+    void boundsTheSungOrder_data();
+    void boundsTheSungOrder();
 };
 
 void TestLyrics::removesTimeTags_data()
@@ -379,6 +382,70 @@ void TestLyrics::refusesWhatIsNotARegularFile()
         ::close(writer);
     QCOMPARE(read.error,
              u("Cannot open file \"%1\". It is not a regular file").arg(QString::fromUtf8(full)));
+}
+
+// Lines of `count` copies of `line`.
+static QStringList repeated(const QString &line, qsizetype count)
+{
+    QStringList lines;
+    lines.reserve(count);
+    for (qsizetype index = 0; index < count; ++index)
+        lines.append(line);
+    return lines;
+}
+
+void TestLyrics::boundsTheSungOrder_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("tags"); // SungTags
+    QTest::addColumn<qsizetype>("sungLines"); // -1: refused for too many lines, -2: too large
+
+    const int remove = int(tunovo::SungTags::Remove);
+    const int keepOne = int(tunovo::SungTags::KeepOne);
+    const QString twoThousandTags = u("[00:01]").repeated(2000) + u("x");
+    // 34 KB that would have become 40 million lines.
+    QTest::newRow("2,000 tags, 20,000 empty lines under them")
+        << QStringList { twoThousandTags } + repeated(QString(), 20'000) << remove << qsizetype(-1);
+    QTest::newRow("1,000 tags, 99 lines under them: exactly 100,000")
+        << QStringList { u("[00:01]").repeated(1000) } + repeated(u("y"), 99) << remove
+        << qsizetype(100'000);
+    QTest::newRow("the same and one untimed line on top")
+        << QStringList { u("[ti:x]"), u("[00:01]").repeated(1000) } + repeated(u("y"), 99) << remove
+        << qsizetype(-1);
+    // 40 copies of a million characters: 80 MiB.
+    QTest::newRow("40 tags on a long line")
+        << QStringList { u("[00:01]").repeated(40) + QString(1'000'000, u'z') } << remove
+        << qsizetype(-2);
+    // 32 copies of a timed line and the line under it, 2 bytes short of 1 MiB of text each: just
+    // within the bound without tags, past it with the tag kept in front of each copy.
+    const QStringList nearTheBound { u("[00:01]").repeated(32) + QString(512 * 1024, u'z'),
+                                     QString(512 * 1024 - 1, u'w') };
+    QTest::newRow("without tags, just within 64 MiB") << nearTheBound << remove << qsizetype(64);
+    QTest::newRow("kept tags count") << nearTheBound << keepOne << qsizetype(-2);
+}
+
+// Each line is written once per tag, so a small file could ask for gigabytes. Past the bound the
+// file is refused whole, never cut short.
+void TestLyrics::boundsTheSungOrder()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, tags);
+    QFETCH(qsizetype, sungLines);
+
+    const tunovo::Result<QStringList> sung =
+        tunovo::sungOrder(lines, static_cast<tunovo::SungTags>(tags));
+    if (sungLines >= 0) {
+        QVERIFY2(sung.ok(), qPrintable(sung.error));
+        QCOMPARE(sung.value.size(), sungLines);
+        return;
+    }
+    QVERIFY(sung.value.isEmpty());
+    QCOMPARE(sung.error,
+             sungLines == -1
+                 ? u("In the order sung, with each line once for each of its time tags, the text "
+                     "would have too many lines (the limit is 100,000)")
+                 : u("In the order sung, with each line once for each of its time tags, the text "
+                     "would be too large (the limit is 64 MiB)"));
 }
 
 QTEST_GUILESS_MAIN(TestLyrics)

@@ -142,8 +142,8 @@ void TestTagRules::ordersLinesAsSung_data()
 void TestTagRules::ordersLinesAsSung()
 {
     QFETCH(QStringList, lines);
-    QTEST(tunovo::sungOrder(lines, tunovo::SungTags::Remove), "removed");
-    QTEST(tunovo::sungOrder(lines, tunovo::SungTags::KeepOne), "keptOne");
+    QTEST(tunovo::sungOrder(lines, tunovo::SungTags::Remove).value, "removed");
+    QTEST(tunovo::sungOrder(lines, tunovo::SungTags::KeepOne).value, "keptOne");
 }
 
 void TestTagRules::readsLyricsFromAStream_data()

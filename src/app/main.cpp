@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 
+#include <csignal>
 #include <cxxabi.h>
 #include <exception>
 #include <memory>
@@ -33,6 +34,9 @@ QString describe(const std::exception &error)
 
 int main(int argc, char *argv[])
 {
+    // Past `ulimit -f` Save As then gets EFBIG and says "File too large"; the signal's default
+    // would end the program and lose the unsaved text.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Taken before QApplication, which removes the arguments it knows from argv. The system hands
     // them over split and unquoted; an empty first one means no file.
     const QByteArray firstArgument = argc > 1 ? QByteArray(argv[1]) : QByteArray();

@@ -1,6 +1,7 @@
 #include "BatchRun.h"
 
 #include "FileList.h"
+#include "TerminalText.h"
 
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsText.h"
@@ -21,6 +22,7 @@
 #include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -118,9 +120,13 @@ public:
         if (!read.ok())
             return { Verdict::Fail, read.error, {} };
         QStringList lines = std::move(read.value);
-        if (m_options.sungOrder)
-            lines = sungOrder(
+        if (m_options.sungOrder) {
+            Result<QStringList> sung = sungOrder(
                 lines, m_options.tags == TagMode::Keep ? SungTags::KeepOne : SungTags::Remove);
+            if (!sung.ok())
+                return { Verdict::Fail, sung.error, {} };
+            lines = std::move(sung.value);
+        }
         if (m_options.tags != TagMode::Keep)
             removeTimeTags(lines, m_regExp);
         if (m_options.tags == TagMode::All)
@@ -138,7 +144,9 @@ public:
         if (m_options.dryRun) {
             const QByteArray source = input.isStandardInput() ? "standard input" : input.path;
             const QByteArray target = toFile ? input.output : "standard output";
-            return { Verdict::Write, {}, source + " -> " + target + '\n' };
+            return { Verdict::Write,
+                     {},
+                     terminalText(source) + " -> " + terminalText(target) + '\n' };
         }
         if (!toFile)
             return { Verdict::Write, {}, std::move(bytes.value) };
@@ -168,13 +176,15 @@ private:
     TRegExp m_regExp; // its settings change between passes, so each thread has its own
 };
 
-// done/total and the current file on one line of the terminal, redrawn in place.
+// done/total and the current file on one line of the terminal, redrawn in place at most ten times
+// a second, however often lines are written above it.
 class ProgressBar final
 {
 public:
     explicit ProgressBar(bool shown, std::size_t total)
         : m_shown(shown)
         , m_total(total)
+        , m_sharesStandardOutput(::isatty(STDOUT_FILENO) == 1)
     { }
 
     void clear()
@@ -184,33 +194,42 @@ public:
         m_drawn = false;
     }
 
+    // Takes the bar away before a line goes to fd, when that line would land on it.
+    void makeRoomFor(int fd)
+    {
+        if (fd == STDERR_FILENO || m_sharesStandardOutput)
+            clear();
+    }
+
     void show(std::size_t done, const QByteArray &current)
     {
         if (!m_shown)
             return;
         const auto now = std::chrono::steady_clock::now();
-        if (done != m_total && m_drawn && now - m_lastDrawn < std::chrono::milliseconds(100))
+        if (done != m_total && m_drawnOnce && now - m_lastDrawn < std::chrono::milliseconds(100))
             return;
         m_lastDrawn = now;
+        m_drawnOnce = true;
         winsize size {};
         const int columns =
             ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
         constexpr int barWidth = 20;
         const int filled = m_total == 0 ? barWidth : int(barWidth * done / m_total);
-        QByteArray line = "\r\033[K[" + QByteArray(filled, '#') +
-            QByteArray(barWidth - filled, ' ') + "] " + QByteArray::number(qulonglong(done)) + '/' +
+        const QByteArray bar = '[' + QByteArray(filled, '#') + QByteArray(barWidth - filled, ' ') +
+            "] " + QByteArray::number(qulonglong(done)) + '/' +
             QByteArray::number(qulonglong(m_total)) + ' ';
-        const qsizetype room = columns - 1 - line.size() + 4; // "\r\033[K" takes no columns
-        line += room > 3 && current.size() > room ? "..." + current.right(room - 3)
-                                                  : current.left(qMax<qsizetype>(room, 0));
-        writeOut(STDERR_FILENO, line);
+        // The last column stays empty, so the cursor never wraps to a new line.
+        const int room = columns - 1 - int(bar.size());
+        writeOut(STDERR_FILENO, "\r\033[K" + bar + terminalTail(terminalText(current), room));
         m_drawn = true;
     }
 
 private:
     bool m_shown;
     std::size_t m_total;
+    bool m_sharesStandardOutput;
     bool m_drawn = false;
+    bool m_drawnOnce = false;
     std::chrono::steady_clock::time_point m_lastDrawn;
 };
 
@@ -230,9 +249,27 @@ public:
     template<typename Report> void run(Report report)
     {
         std::vector<std::thread> workers;
-        const std::size_t threadCount = std::min<std::size_t>(m_options.jobs, m_inputs.size());
-        for (std::size_t index = 0; index < threadCount; ++index)
-            workers.emplace_back([this] { work(); });
+        const std::size_t wanted = std::min<std::size_t>(m_options.jobs, m_inputs.size());
+        // Under `ulimit -u` or `ulimit -v` a thread may not start; the run goes on with fewer.
+        int startError = 0;
+        for (std::size_t index = 0; index < wanted && startError == 0; ++index) {
+            try {
+                workers.emplace_back([this] { work(); });
+            } catch (const std::system_error &error) {
+                startError = error.code().value();
+            } catch (const std::bad_alloc &) {
+                startError = ENOMEM;
+            }
+        }
+        if (startError != 0)
+            writeOut(STDERR_FILENO,
+                     systemBytes(fewerWorkersNotice(workers.size(), wanted, startError)));
+        if (workers.empty()) {
+            FileWork work(m_options);
+            for (const InputFile &input : m_inputs)
+                report(input, processCatching(work, input));
+            return;
+        }
         for (std::size_t index = 0; index < m_inputs.size(); ++index) {
             Outcome outcome;
             {
@@ -250,6 +287,28 @@ public:
     }
 
 private:
+    static QString fewerWorkersNotice(std::size_t started, std::size_t wanted, int error)
+    {
+        if (started == 0)
+            return QStringLiteral("tunovo-cli: No worker thread could start (%1); going on in the "
+                                  "main thread\n")
+                .arg(systemErrorText(error));
+        return QStringLiteral("tunovo-cli: Only %1 of %2 worker threads could start (%3); going on "
+                              "with %1\n")
+            .arg(started)
+            .arg(wanted)
+            .arg(systemErrorText(error));
+    }
+
+    static Outcome processCatching(FileWork &work, const InputFile &input)
+    {
+        try {
+            return work.process(input);
+        } catch (const std::bad_alloc &) {
+            return { Verdict::Fail, QStringLiteral("Not enough memory"), {} };
+        }
+    }
+
     void work()
     {
         FileWork work(m_options);
@@ -264,12 +323,7 @@ private:
                     return;
                 index = m_next++;
             }
-            Outcome outcome;
-            try {
-                outcome = work.process(m_inputs[index]);
-            } catch (const std::bad_alloc &) {
-                outcome = { Verdict::Fail, QStringLiteral("Not enough memory"), {} };
-            }
+            Outcome outcome = processCatching(work, m_inputs[index]);
             {
                 std::lock_guard lock(m_mutex);
                 m_slots[index % m_window] = std::move(outcome);
@@ -310,12 +364,13 @@ int runBatch(const CliOptions &options)
     std::size_t done = 0;
     OrderedRun(options, inputs).run([&](const InputFile &input, const Outcome &outcome) {
         if (outcome.verdict != Verdict::Write) {
-            progress.clear();
+            progress.makeRoomFor(STDERR_FILENO);
             writeOut(STDERR_FILENO,
-                     "tunovo-cli: " + input.path + ": " + systemBytes(outcome.reason) + '\n');
+                     "tunovo-cli: " + terminalText(input.path) + ": " +
+                         terminalText(systemBytes(outcome.reason)) + '\n');
         }
         if (!outcome.standardOutput.isEmpty()) {
-            progress.clear();
+            progress.makeRoomFor(STDOUT_FILENO);
             writeOut(STDOUT_FILENO, outcome.standardOutput);
         }
         ++(outcome.verdict == Verdict::Write      ? written

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -41,6 +42,9 @@ struct Walk
 {
     const CliOptions &options;
     std::vector<InputFile> &inputs;
+    // The -o folder when it already exists: met inside an input tree, it holds an earlier run's
+    // outputs, and walking it would nest every run's outputs one level deeper.
+    std::optional<std::pair<dev_t, ino_t>> outputFolder;
 
     void addFile(const QByteArray &path, const QByteArray &relative)
     {
@@ -90,7 +94,8 @@ struct Walk
                 continue; // gone since it was listed
             const QByteArray path = folder.endsWith('/') ? folder + name : folder + '/' + name;
             const QByteArray below = relative.isEmpty() ? name : relative + '/' + name;
-            if (S_ISDIR(status.st_mode) && !name.startsWith('.'))
+            if (S_ISDIR(status.st_mode) && !name.startsWith('.') &&
+                outputFolder != std::pair(status.st_dev, status.st_ino))
                 walkFolder(path, below);
             else if (S_ISREG(status.st_mode) && isLyricsName(name))
                 addFile(path, below);
@@ -126,7 +131,12 @@ struct Walk
 std::vector<InputFile> listInputs(const CliOptions &options)
 {
     std::vector<InputFile> inputs;
-    Walk walk { options, inputs };
+    Walk walk { options, inputs, {} };
+    struct stat outputStatus
+    { };
+    if (options.placement == Placement::OutputDir &&
+        ::stat(options.outputDir.constData(), &outputStatus) == 0)
+        walk.outputFolder = std::pair(outputStatus.st_dev, outputStatus.st_ino);
     for (const QByteArray &path : options.paths)
         walk.addNamed(path);
 

@@ -24,9 +24,9 @@ struct InputFile
 };
 
 // Every input in the order it is processed, with its output. Folders are walked with -r: every
-// *.lrc below them, the extension in any case, names sorted bytewise at each level; hidden folders
-// and symbolic links found on the way are not followed. Paths named on the command line are taken
-// as they are, links included.
+// *.lrc below them, the extension in any case, names sorted bytewise at each level; hidden folders,
+// symbolic links and the -o folder found on the way are not followed. Paths named on the command
+// line are taken as they are, links included.
 std::vector<InputFile> listInputs(const CliOptions &options);
 
 } // namespace tunovo::cli

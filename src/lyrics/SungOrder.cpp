@@ -2,6 +2,8 @@
 
 #include "TagForms.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <vector>
 
@@ -18,14 +20,20 @@ struct Copy
 
 } // namespace
 
-QStringList sungOrder(const QStringList &lines, SungTags tags)
+Result<QStringList> sungOrder(const QStringList &lines, SungTags tags)
 {
-    QStringList result;
-    result.reserve(lines.size());
     std::vector<Copy> copies;
     std::vector<qsizetype> restStart(size_t(lines.size()), 0);
     // The untimed lines that follow each timed line run up to the next timed line.
     std::vector<qsizetype> followersEnd(size_t(lines.size()), 0);
+
+    // Lines and characters of the head, then of each timed line with its followers, counted before
+    // anything is built.
+    qint64 totalLines = 0;
+    qint64 totalCharacters = 0;
+    std::vector<qint64> charactersBefore(size_t(lines.size()) + 1, 0);
+    for (qsizetype index = 0; index < lines.size(); ++index)
+        charactersBefore[size_t(index) + 1] = charactersBefore[size_t(index)] + lines[index].size();
 
     qsizetype lastTimed = -1;
     for (qsizetype index = 0; index < lines.size(); ++index) {
@@ -42,12 +50,34 @@ QStringList sungOrder(const QStringList &lines, SungTags tags)
             restStart[size_t(index)] = at;
             lastTimed = index;
         } else if (lastTimed < 0) {
-            result.append(lines[index]);
+            ++totalLines;
+            totalCharacters += line.size();
         }
         if (lastTimed >= 0)
             followersEnd[size_t(lastTimed)] = index + 1;
     }
 
+    for (const Copy &copy : copies) {
+        const qsizetype end = followersEnd[size_t(copy.line)];
+        totalLines += end - copy.line;
+        totalCharacters += charactersBefore[size_t(end)] - charactersBefore[size_t(copy.line)] -
+            restStart[size_t(copy.line)] + (tags == SungTags::KeepOne ? copy.tag.size() : 0);
+        if (totalLines > maxSungOrderLines)
+            return Result<QStringList>::failure(
+                QStringLiteral("In the order sung, with each line once for each of its time tags, "
+                               "the text would have too many lines (the limit is %1)")
+                    .arg(QLocale(QLocale::English).toString(maxSungOrderLines)));
+        if (totalCharacters * qint64(sizeof(QChar)) > maxSungOrderTextBytes)
+            return Result<QStringList>::failure(
+                QStringLiteral("In the order sung, with each line once for each of its time tags, "
+                               "the text would be too large (the limit is %1)")
+                    .arg(QLocale::c().formattedDataSize(maxSungOrderTextBytes, 0)));
+    }
+
+    QStringList result;
+    result.reserve(qsizetype(totalLines));
+    for (qsizetype index = 0; index < lines.size() && restStart[size_t(index)] == 0; ++index)
+        result.append(lines[index]);
     std::stable_sort(copies.begin(), copies.end(),
                      [](const Copy &a, const Copy &b) { return a.milliseconds < b.milliseconds; });
     for (const Copy &copy : copies) {
@@ -64,7 +94,7 @@ QStringList sungOrder(const QStringList &lines, SungTags tags)
              ++follower)
             result.append(lines[follower]);
     }
-    return result;
+    return { std::move(result), {} };
 }
 
 } // namespace tunovo
