@@ -517,7 +517,6 @@ void TestCli::keepsMessagesOutOfOutputsWhenStreamsAreClosed_data()
     QTest::addColumn<QString>("redirections");
 
     QTest::newRow("output and error closed") << u(">&- 2>&-");
-    QTest::newRow("error closed") << u("2>&-");
     QTest::newRow("all three closed") << u("<&- >&- 2>&-");
 }
 

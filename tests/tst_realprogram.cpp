@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -10,6 +11,10 @@
 #include <QTest>
 
 #include <xcb/xcb.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -85,9 +90,12 @@ void requestClose(const QString &windowId)
 class RunningProgram final
 {
 public:
-    explicit RunningProgram(const QStringList &arguments)
+    explicit RunningProgram(const QStringList &arguments,
+                            const std::function<void()> &inChild = nullptr)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (inChild)
+            m_process.setChildProcessModifier(inChild);
         m_process.start(QStringLiteral(TUNOVO_BINARY), arguments);
     }
     ~RunningProgram()
@@ -114,6 +122,7 @@ class TestRealProgram final : public QObject
 private slots:
     void showsTheLyricTextAndExitsCleanly();
     void reportsAMissingFileBeforeTheWindow();
+    void keepsItsTextWhenSaveAsPassesTheFileSizeLimit();
 };
 
 void TestRealProgram::showsTheLyricTextAndExitsCleanly()
@@ -166,6 +175,56 @@ void TestRealProgram::reportsAMissingFileBeforeTheWindow()
 
     const QString window = waitForWindow(u("Tunovo"));
     QVERIFY2(!window.isEmpty(), "the window did not follow the error box");
+    requestClose(window);
+    QVERIFY(program.process().waitForFinished(15000));
+    QCOMPARE(program.process().exitCode(), 0);
+}
+
+// Under `ulimit -f` the write past the limit must fail with the usual message; the signal's
+// default would end the program and lose the text.
+void TestRealProgram::keepsItsTextWhenSaveAsPassesTheFileSizeLimit()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray lyrics;
+    QString shown;
+    for (int line = 0; line < 100; ++line) {
+        const QByteArray text = QByteArray::number(line) + ' ' + QByteArray(98, 'x');
+        lyrics += "[00:01]" + text + "\r\n";
+        shown += QString::fromLatin1(text) + QLatin1Char('\n');
+    }
+    QVERIFY(writeBytes(dir.filePath(u("long.lrc")), lyrics));
+
+    RunningProgram program({ dir.filePath(u("long.lrc")) }, [] {
+        std::signal(SIGXFSZ, SIG_DFL); // as a shell hands it over
+        const rlimit limit { 4096, 4096 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QVERIFY(program.process().waitForStarted());
+    const QString window = waitForWindow(u("Tunovo"));
+    QVERIFY2(!window.isEmpty(), "the Tunovo window did not appear");
+
+    // Save As, first in the menu; the dialog proposes long.txt beside the lyrics.
+    QVERIFY(xdotool({ u("windowfocus"), u("--sync"), window }));
+    QVERIFY(xdotool({ u("key"), u("--delay"), u("100"), u("Menu"), u("Down"), u("Return") }));
+    const QString dialog = waitForWindow(u("Save As"));
+    QVERIFY2(!dialog.isEmpty(), "the save dialog did not appear");
+    QVERIFY(xdotool({ u("windowfocus"), u("--sync"), dialog }));
+    QVERIFY(xdotool({ u("key"), u("Return") }));
+
+    const QString box = waitForWindow(u("tunovo"));
+    QVERIFY2(!box.isEmpty(), "no error box: the program ended");
+    QCOMPARE(program.process().state(), QProcess::Running);
+    QVERIFY(xdotool({ u("windowfocus"), u("--sync"), box }));
+    QVERIFY(xdotool({ u("key"), u("Return") }));
+
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(xdotool({ u("windowfocus"), u("--sync"), window }));
+    QVERIFY(xdotool({ u("key"), u("--delay"), u("50"), u("ctrl+a"), u("ctrl+c") }));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), shown, 10000);
+    // Neither the output nor a temporary file is left.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u("long.lrc") });
+
     requestClose(window);
     QVERIFY(program.process().waitForFinished(15000));
     QCOMPARE(program.process().exitCode(), 0);
