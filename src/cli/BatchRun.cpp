@@ -1,6 +1,9 @@
 #include "BatchRun.h"
 
 #include "FileList.h"
+#include "OrderedRun.h"
+#include "Outcome.h"
+#include "ProgressBar.h"
 #include "TerminalText.h"
 
 #include "lyrics/LyricsFile.h"
@@ -16,27 +19,14 @@
 #include <QStringEncoder>
 
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <sys/ioctl.h>
+#include <memory>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace tunovo::cli {
 
 namespace {
-
-struct Outcome
-{
-    Verdict verdict = Verdict::Write;
-    QString reason; // for Skip and Fail
-    QByteArray standardOutput; // the text with --stdout, or the line of a dry run
-};
 
 // Standard output and error: when they fail there is nowhere left to say so.
 void writeOut(int fd, QByteArrayView bytes)
@@ -176,173 +166,6 @@ private:
     TRegExp m_regExp; // its settings change between passes, so each thread has its own
 };
 
-// done/total and the current file on one line of the terminal, redrawn in place at most ten times
-// a second, however often lines are written above it.
-class ProgressBar final
-{
-public:
-    explicit ProgressBar(bool shown, std::size_t total)
-        : m_shown(shown)
-        , m_total(total)
-        , m_sharesStandardOutput(::isatty(STDOUT_FILENO) == 1)
-    { }
-
-    void clear()
-    {
-        if (m_shown && m_drawn)
-            writeOut(STDERR_FILENO, "\r\033[K");
-        m_drawn = false;
-    }
-
-    // Takes the bar away before a line goes to fd, when that line would land on it.
-    void makeRoomFor(int fd)
-    {
-        if (fd == STDERR_FILENO || m_sharesStandardOutput)
-            clear();
-    }
-
-    void show(std::size_t done, const QByteArray &current)
-    {
-        if (!m_shown)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (done != m_total && m_drawnOnce && now - m_lastDrawn < std::chrono::milliseconds(100))
-            return;
-        m_lastDrawn = now;
-        m_drawnOnce = true;
-        winsize size {};
-        const int columns =
-            ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-        constexpr int barWidth = 20;
-        const int filled = m_total == 0 ? barWidth : int(barWidth * done / m_total);
-        const QByteArray bar = '[' + QByteArray(filled, '#') + QByteArray(barWidth - filled, ' ') +
-            "] " + QByteArray::number(qulonglong(done)) + '/' +
-            QByteArray::number(qulonglong(m_total)) + ' ';
-        // The last column stays empty, so the cursor never wraps to a new line.
-        const int room = columns - 1 - int(bar.size());
-        writeOut(STDERR_FILENO, "\r\033[K" + bar + terminalTail(terminalText(current), room));
-        m_drawn = true;
-    }
-
-private:
-    bool m_shown;
-    std::size_t m_total;
-    bool m_sharesStandardOutput;
-    bool m_drawn = false;
-    bool m_drawnOnce = false;
-    std::chrono::steady_clock::time_point m_lastDrawn;
-};
-
-// Files are done by a pool of threads, but reported and written to standard output strictly in
-// input order. At most `window` outcomes wait to be reported, so memory stays the same however
-// many files there are.
-class OrderedRun final
-{
-public:
-    OrderedRun(const CliOptions &options, const std::vector<InputFile> &inputs)
-        : m_options(options)
-        , m_inputs(inputs)
-        , m_window(std::size_t(options.jobs) * 4)
-        , m_slots(m_window)
-    { }
-
-    template<typename Report> void run(Report report)
-    {
-        std::vector<std::thread> workers;
-        const std::size_t wanted = std::min<std::size_t>(m_options.jobs, m_inputs.size());
-        // Under `ulimit -u` or `ulimit -v` a thread may not start; the run goes on with fewer.
-        int startError = 0;
-        for (std::size_t index = 0; index < wanted && startError == 0; ++index) {
-            try {
-                workers.emplace_back([this] { work(); });
-            } catch (const std::system_error &error) {
-                startError = error.code().value();
-            } catch (const std::bad_alloc &) {
-                startError = ENOMEM;
-            }
-        }
-        if (startError != 0)
-            writeOut(STDERR_FILENO,
-                     systemBytes(fewerWorkersNotice(workers.size(), wanted, startError)));
-        if (workers.empty()) {
-            FileWork work(m_options);
-            for (const InputFile &input : m_inputs)
-                report(input, processCatching(work, input));
-            return;
-        }
-        for (std::size_t index = 0; index < m_inputs.size(); ++index) {
-            Outcome outcome;
-            {
-                std::unique_lock lock(m_mutex);
-                m_done.wait(lock, [&] { return m_slots[index % m_window].has_value(); });
-                outcome = std::move(*m_slots[index % m_window]);
-                m_slots[index % m_window].reset();
-                ++m_reported;
-            }
-            m_room.notify_all();
-            report(m_inputs[index], outcome);
-        }
-        for (std::thread &worker : workers)
-            worker.join();
-    }
-
-private:
-    static QString fewerWorkersNotice(std::size_t started, std::size_t wanted, int error)
-    {
-        if (started == 0)
-            return QStringLiteral("tunovo-cli: No worker thread could start (%1); going on in the "
-                                  "main thread\n")
-                .arg(systemErrorText(error));
-        return QStringLiteral("tunovo-cli: Only %1 of %2 worker threads could start (%3); going on "
-                              "with %1\n")
-            .arg(started)
-            .arg(wanted)
-            .arg(systemErrorText(error));
-    }
-
-    static Outcome processCatching(FileWork &work, const InputFile &input)
-    {
-        try {
-            return work.process(input);
-        } catch (const std::bad_alloc &) {
-            return { Verdict::Fail, QStringLiteral("Not enough memory"), {} };
-        }
-    }
-
-    void work()
-    {
-        FileWork work(m_options);
-        for (;;) {
-            std::size_t index = 0;
-            {
-                std::unique_lock lock(m_mutex);
-                m_room.wait(lock, [&] {
-                    return m_next >= m_inputs.size() || m_next < m_reported + m_window;
-                });
-                if (m_next >= m_inputs.size())
-                    return;
-                index = m_next++;
-            }
-            Outcome outcome = processCatching(work, m_inputs[index]);
-            {
-                std::lock_guard lock(m_mutex);
-                m_slots[index % m_window] = std::move(outcome);
-            }
-            m_done.notify_one();
-        }
-    }
-
-    const CliOptions &m_options;
-    const std::vector<InputFile> &m_inputs;
-    const std::size_t m_window;
-    std::mutex m_mutex;
-    std::condition_variable m_done; // an outcome is ready
-    std::condition_variable m_room; // an outcome was reported
-    std::vector<std::optional<Outcome>> m_slots;
-    std::size_t m_next = 0;
-    std::size_t m_reported = 0;
-};
-
 } // namespace
 
 int runBatch(const CliOptions &options)
@@ -362,22 +185,30 @@ int runBatch(const CliOptions &options)
     std::size_t skipped = 0;
     std::size_t failed = 0;
     std::size_t done = 0;
-    OrderedRun(options, inputs).run([&](const InputFile &input, const Outcome &outcome) {
-        if (outcome.verdict != Verdict::Write) {
-            progress.makeRoomFor(STDERR_FILENO);
-            writeOut(STDERR_FILENO,
-                     "tunovo-cli: " + terminalText(input.path) + ": " +
-                         terminalText(systemBytes(outcome.reason)) + '\n');
-        }
-        if (!outcome.standardOutput.isEmpty()) {
-            progress.makeRoomFor(STDOUT_FILENO);
-            writeOut(STDOUT_FILENO, outcome.standardOutput);
-        }
-        ++(outcome.verdict == Verdict::Write      ? written
-               : outcome.verdict == Verdict::Skip ? skipped
-                                                  : failed);
-        progress.show(++done, input.path);
-    });
+    const auto makeTask = [&options]() -> OrderedRun::Task {
+        auto work = std::make_shared<FileWork>(options);
+        return [work](const InputFile &input) { return work->process(input); };
+    };
+    const auto notice = [](const QString &text) {
+        writeOut(STDERR_FILENO, systemBytes(QStringLiteral("tunovo-cli: %1\n").arg(text)));
+    };
+    OrderedRun(options.jobs, inputs)
+        .run(makeTask, notice, [&](const InputFile &input, const Outcome &outcome) {
+            if (outcome.verdict != Verdict::Write) {
+                progress.makeRoomFor(STDERR_FILENO);
+                writeOut(STDERR_FILENO,
+                         "tunovo-cli: " + terminalText(input.path) + ": " +
+                             terminalText(systemBytes(outcome.reason)) + '\n');
+            }
+            if (!outcome.standardOutput.isEmpty()) {
+                progress.makeRoomFor(STDOUT_FILENO);
+                writeOut(STDOUT_FILENO, outcome.standardOutput);
+            }
+            ++(outcome.verdict == Verdict::Write      ? written
+                   : outcome.verdict == Verdict::Skip ? skipped
+                                                      : failed);
+            progress.show(++done, input.path);
+        });
     progress.clear();
 
     if (!options.quiet) {
