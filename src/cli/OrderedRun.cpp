@@ -13,7 +13,17 @@ OrderedRun::OrderedRun(int jobs, const std::vector<InputFile> &inputs)
     , m_slots(m_window)
 { }
 
-void OrderedRun::run(const TaskMaker &makeTask, const Report &report)
+void OrderedRun::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+    }
+    m_done.notify_all();
+    m_room.notify_all();
+}
+
+bool OrderedRun::run(const TaskMaker &makeTask, const Report &report)
 {
     std::vector<std::thread> workers;
     const std::size_t threadCount = std::min(m_jobs, m_inputs.size());
@@ -23,7 +33,9 @@ void OrderedRun::run(const TaskMaker &makeTask, const Report &report)
         Outcome outcome;
         {
             std::unique_lock lock(m_mutex);
-            m_done.wait(lock, [&] { return m_slots[index % m_window].has_value(); });
+            m_done.wait(lock, [&] { return m_stopped || m_slots[index % m_window].has_value(); });
+            if (m_stopped)
+                break;
             outcome = std::move(*m_slots[index % m_window]);
             m_slots[index % m_window].reset();
             ++m_reported;
@@ -33,6 +45,10 @@ void OrderedRun::run(const TaskMaker &makeTask, const Report &report)
     }
     for (std::thread &worker : workers)
         worker.join();
+    std::lock_guard lock(m_mutex);
+    for (std::optional<Outcome> &slot : m_slots)
+        slot.reset();
+    return !m_stopped;
 }
 
 void OrderedRun::work(const TaskMaker &makeTask)
@@ -42,9 +58,10 @@ void OrderedRun::work(const TaskMaker &makeTask)
         std::size_t index = 0;
         {
             std::unique_lock lock(m_mutex);
-            m_room.wait(
-                lock, [&] { return m_next >= m_inputs.size() || m_next < m_reported + m_window; });
-            if (m_next >= m_inputs.size())
+            m_room.wait(lock, [&] {
+                return m_stopped || m_next >= m_inputs.size() || m_next < m_reported + m_window;
+            });
+            if (m_stopped || m_next >= m_inputs.size())
                 return;
             index = m_next++;
         }
@@ -52,7 +69,9 @@ void OrderedRun::work(const TaskMaker &makeTask)
         try {
             outcome = task(m_inputs[index]);
         } catch (const std::bad_alloc &) {
-            outcome = { Verdict::Fail, QStringLiteral("Not enough memory"), {} };
+            outcome = {};
+            outcome.verdict = Verdict::Fail;
+            outcome.reason = QStringLiteral("Not enough memory");
         }
         {
             std::lock_guard lock(m_mutex);

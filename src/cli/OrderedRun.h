@@ -20,12 +20,15 @@ public:
     using Task = std::function<Outcome(const InputFile &)>;
     // Called once in each worker thread, so that each has its own state.
     using TaskMaker = std::function<Task()>;
-    using Report = std::function<void(const InputFile &, const Outcome &)>;
+    using Report = std::function<void(const InputFile &, Outcome &)>;
 
     OrderedRun(int jobs, const std::vector<InputFile> &inputs);
 
-    // Report runs on the calling thread, once per input, in input order.
-    void run(const TaskMaker &makeTask, const Report &report);
+    // Report runs on the calling thread, once per input, in input order. False when stopped.
+    bool run(const TaskMaker &makeTask, const Report &report);
+    // From any thread, the report included: no new file is taken and none is reported any more;
+    // the outcomes in flight are dropped once their workers are done.
+    void stop();
 
 private:
     void work(const TaskMaker &makeTask);
@@ -39,6 +42,7 @@ private:
     std::vector<std::optional<Outcome>> m_slots;
     std::size_t m_next = 0;
     std::size_t m_reported = 0;
+    bool m_stopped = false;
 };
 
 } // namespace tunovo::cli
