@@ -5,11 +5,14 @@
 #include "text/TextSaving.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace tunovo::cli {
@@ -76,6 +79,7 @@ OutputFiles::OutputFiles(const CliOptions &options, const std::vector<InputFile>
     , m_standardOutput(options, inputs)
     , m_makesFolders(options.placement == Placement::OutputDir)
     , m_batchSize(batchSizeFor(options.jobs))
+    , m_jobs(std::size_t(std::max(options.jobs, 1)))
 { }
 
 OutputFiles::~OutputFiles() = default;
@@ -157,26 +161,46 @@ std::vector<Settled> OutputFiles::commitReplacements()
         if (!synced.count(device))
             synced[device] = ::syncfs(replacement.file.fd()) == 0 ? 0 : errno;
     }
+    // Renaming over a file frees the old one's blocks, which costs milliseconds on some disks: the
+    // renames are shared among the run's threads.
+    std::vector<QString> failures(m_waiting.size());
+    std::atomic<std::size_t> next { 0 };
+    const auto renameSome = [&] {
+        for (std::size_t index = next++; index < m_waiting.size(); index = next++) {
+            Replacement &replacement = m_waiting[index];
+            if (const int error = synced[devices[index]]; error != 0) {
+                failures[index] = cannotWrite(replacement.output, systemErrorText(error));
+                continue;
+            }
+            struct stat now
+            { };
+            if (::lstat(replacement.output.constData(), &now) != 0 ||
+                !(identityOf(now) == replacement.identity)) {
+                failures[index] =
+                    QStringLiteral("The output \"%1\" changed during the run, and was not replaced")
+                        .arg(displayPath(replacement.output));
+                continue;
+            }
+            if (const int error = replacement.file.replace(replacement.output); error != 0)
+                failures[index] = cannotCreate(replacement.output, systemErrorText(error));
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        while (helpers.size() + 1 < m_jobs && helpers.size() + 1 < m_waiting.size())
+            helpers.emplace_back(renameSome);
+    } catch (const std::system_error &) {
+        // Fewer threads only make it slower.
+    }
+    renameSome();
+    for (std::thread &helper : helpers)
+        helper.join();
+
     std::set<QByteArray> folders;
     for (std::size_t index = 0; index < m_waiting.size(); ++index) {
-        Replacement &replacement = m_waiting[index];
-        const auto fail = [&](const QString &reason) {
-            settled.push_back({ replacement.input, Verdict::Fail, reason });
-        };
-        if (const int error = synced[devices[index]]; error != 0) {
-            fail(cannotWrite(replacement.output, systemErrorText(error)));
-            continue;
-        }
-        struct stat now
-        { };
-        if (::lstat(replacement.output.constData(), &now) != 0 ||
-            !(identityOf(now) == replacement.identity)) {
-            fail(QStringLiteral("The output \"%1\" changed during the run, and was not replaced")
-                     .arg(displayPath(replacement.output)));
-            continue;
-        }
-        if (const int error = replacement.file.replace(replacement.output); error != 0) {
-            fail(cannotCreate(replacement.output, systemErrorText(error)));
+        const Replacement &replacement = m_waiting[index];
+        if (!failures[index].isEmpty()) {
+            settled.push_back({ replacement.input, Verdict::Fail, failures[index] });
             continue;
         }
         folders.insert(folderOf(replacement.output));

@@ -45,6 +45,7 @@ private:
     OutputStream m_standardOutput; // for standard input, whose text goes there
     bool m_makesFolders;
     std::size_t m_batchSize;
+    std::size_t m_jobs;
     std::vector<Replacement> m_waiting;
     std::map<dev_t, QByteArray> m_written; // a folder on each file system given a new file
 };
