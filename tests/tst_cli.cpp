@@ -581,15 +581,16 @@ void TestCli::fallsBackWhenThreadsCannotStart_data()
     QTest::addColumn<QString>("threadsThatStart");
     QTest::addColumn<QByteArray>("notice");
 
-    QTest::newRow("-j4, two start")
-        << u("4") << u("2")
+    // The first thread to start is the one that takes the stop signals.
+    QTest::newRow("-j4, two workers start")
+        << u("4") << u("3")
         << QByteArray("tunovo-cli: Only 2 of 4 worker threads could start (Resource temporarily "
                       "unavailable); going on with 2\n");
-    QTest::newRow("-j4, none starts")
-        << u("4") << u("0")
+    QTest::newRow("-j4, no worker starts")
+        << u("4") << u("1")
         << QByteArray("tunovo-cli: No worker thread could start (Resource temporarily "
                       "unavailable); going on in the main thread\n");
-    QTest::newRow("-j1, none starts")
+    QTest::newRow("-j1, no thread at all starts")
         << u("1") << u("0")
         << QByteArray("tunovo-cli: No worker thread could start (Resource temporarily "
                       "unavailable); going on in the main thread\n");

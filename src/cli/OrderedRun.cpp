@@ -24,7 +24,10 @@ Outcome doTask(const OrderedRun::Task &task, const InputFile &input)
     try {
         return task(input);
     } catch (const std::bad_alloc &) {
-        return { Verdict::Fail, QStringLiteral("Not enough memory"), {} };
+        Outcome outcome;
+        outcome.verdict = Verdict::Fail;
+        outcome.reason = QStringLiteral("Not enough memory");
+        return outcome;
     }
 }
 
@@ -41,7 +44,17 @@ QString fewerWorkers(std::size_t started, std::size_t wanted, int error)
 
 } // namespace
 
-void OrderedRun::run(const TaskMaker &makeTask, const Notice &notice, const Report &report)
+void OrderedRun::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+    }
+    m_done.notify_all();
+    m_room.notify_all();
+}
+
+bool OrderedRun::run(const TaskMaker &makeTask, const Notice &notice, const Report &report)
 {
     std::vector<std::thread> workers;
     const std::size_t wanted = std::min(m_jobs, m_inputs.size());
@@ -59,15 +72,21 @@ void OrderedRun::run(const TaskMaker &makeTask, const Notice &notice, const Repo
         notice(fewerWorkers(workers.size(), wanted, startError));
     if (workers.empty()) {
         const Task task = makeTask();
-        for (const InputFile &input : m_inputs)
-            report(input, doTask(task, input));
-        return;
+        for (const InputFile &input : m_inputs) {
+            if (stopped())
+                return false;
+            Outcome outcome = doTask(task, input);
+            report(input, outcome);
+        }
+        return !stopped();
     }
     for (std::size_t index = 0; index < m_inputs.size(); ++index) {
         Outcome outcome;
         {
             std::unique_lock lock(m_mutex);
-            m_done.wait(lock, [&] { return m_slots[index % m_window].has_value(); });
+            m_done.wait(lock, [&] { return m_stopped || m_slots[index % m_window].has_value(); });
+            if (m_stopped)
+                break;
             outcome = std::move(*m_slots[index % m_window]);
             m_slots[index % m_window].reset();
             ++m_reported;
@@ -77,6 +96,16 @@ void OrderedRun::run(const TaskMaker &makeTask, const Notice &notice, const Repo
     }
     for (std::thread &worker : workers)
         worker.join();
+    std::lock_guard lock(m_mutex);
+    for (std::optional<Outcome> &slot : m_slots)
+        slot.reset();
+    return !m_stopped;
+}
+
+bool OrderedRun::stopped()
+{
+    std::lock_guard lock(m_mutex);
+    return m_stopped;
 }
 
 void OrderedRun::work(const TaskMaker &makeTask)
@@ -86,9 +115,10 @@ void OrderedRun::work(const TaskMaker &makeTask)
         std::size_t index = 0;
         {
             std::unique_lock lock(m_mutex);
-            m_room.wait(
-                lock, [&] { return m_next >= m_inputs.size() || m_next < m_reported + m_window; });
-            if (m_next >= m_inputs.size())
+            m_room.wait(lock, [&] {
+                return m_stopped || m_next >= m_inputs.size() || m_next < m_reported + m_window;
+            });
+            if (m_stopped || m_next >= m_inputs.size())
                 return;
             index = m_next++;
         }

@@ -22,19 +22,23 @@ public:
     using Task = std::function<Outcome(const InputFile &)>;
     // Called once in each worker thread, so that each has its own state.
     using TaskMaker = std::function<Task()>;
-    using Report = std::function<void(const InputFile &, const Outcome &)>;
+    using Report = std::function<void(const InputFile &, Outcome &)>;
     // A line for the user, said at most once, before the first report.
     using Notice = std::function<void(const QString &)>;
 
     OrderedRun(int jobs, const std::vector<InputFile> &inputs);
 
-    // Report runs on the calling thread, once per input, in input order. Workers that cannot
-    // start (`ulimit -u`, `ulimit -v`) leave the files to those that did, down to the calling
-    // thread alone, and a notice says so.
-    void run(const TaskMaker &makeTask, const Notice &notice, const Report &report);
+    // Report runs on the calling thread, once per input, in input order. False when stopped.
+    // Workers that cannot start (`ulimit -u`, `ulimit -v`) leave the files to those that did, down
+    // to the calling thread alone, and a notice says so.
+    bool run(const TaskMaker &makeTask, const Notice &notice, const Report &report);
+    // From any thread, the report included: no new file is taken and none is reported any more;
+    // the outcomes in flight are dropped once their workers are done.
+    void stop();
 
 private:
     void work(const TaskMaker &makeTask);
+    bool stopped();
 
     const std::size_t m_jobs;
     const std::vector<InputFile> &m_inputs;
@@ -45,6 +49,7 @@ private:
     std::vector<std::optional<Outcome>> m_slots;
     std::size_t m_next = 0;
     std::size_t m_reported = 0;
+    bool m_stopped = false;
 };
 
 } // namespace tunovo::cli

@@ -1,0 +1,56 @@
+#include "StopSignals.h"
+
+#include <csignal>
+#include <pthread.h>
+#include <system_error>
+
+namespace tunovo::cli {
+
+namespace {
+
+sigset_t stopSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+} // namespace
+
+StopSignals::StopSignals(std::function<void()> onSignal)
+    : m_onSignal(std::move(onSignal))
+{
+    const sigset_t set = stopSet();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    try {
+        m_thread = std::thread([this, set] {
+            int signal = 0;
+            while (::sigwait(&set, &signal) != 0) { }
+            if (m_finished.load())
+                return;
+            m_received.store(signal);
+            m_onSignal();
+        });
+    } catch (const std::system_error &) {
+        // Under `ulimit -u` the run goes on without it: the signals keep their default action.
+        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
+}
+
+StopSignals::~StopSignals()
+{
+    // Wakes the waiting thread with a signal of its own set, which it then ignores.
+    if (!m_thread.joinable())
+        return;
+    m_finished.store(true);
+    if (m_received.load() == 0)
+        ::pthread_kill(m_thread.native_handle(), SIGHUP);
+    m_thread.join();
+    const sigset_t set = stopSet();
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+} // namespace tunovo::cli
