@@ -118,6 +118,8 @@ private slots:
     void keepsPermissionsAclAndAttributesInPlace();
     void writesNamesOfNameMax_data();
     void writesNamesOfNameMax();
+    void neverReplacesAnInputWithALossyText_data();
+    void neverReplacesAnInputWithALossyText();
 };
 
 // The held-back folder: mixed encodings (UTF-8, GBK, Big5, UTF-16 with a mark), line ends and tag
@@ -742,6 +744,55 @@ void TestCli::writesNamesOfNameMax()
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QString out = options.contains(u("-o")) ? u("out/") : QString();
     QCOMPARE(readAll(folder.filePath(out + stem + u(".txt"))), QByteArray("long\r\n"));
+}
+
+void TestCli::neverReplacesAnInputWithALossyText_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("written"); // song.lrc in place, or song.txt; empty: none
+    QTest::addColumn<QByteArray>("err");
+
+    const QStringList inPlace { u("--keep-tags"), u("--in-place"), u("-f") };
+    const QByteArray gbk = "[00:01]\xb4\xba\n"; // 春 in GBK: not UTF-8
+    QTest::newRow("in place: refused, the input kept")
+        << (inPlace + QStringList { u("--from-encoding"), u("utf-8") }) << gbk << 1 << QByteArray()
+        << QByteArray("tunovo-cli: song.lrc: It cannot be decoded as UTF-8 without loss (byte 0xb4 "
+                      "at offset 7); not replaced\n");
+    QTest::newRow("another output: written, with a warning")
+        << QStringList { u("--from-encoding"), u("utf-8") } << gbk << 0
+        << QByteArray("\xef\xbf\xbd\xef\xbf\xbd\r\n")
+        << QByteArray("tunovo-cli: song.lrc: Warning: it cannot be decoded as UTF-8 without loss "
+                      "(byte 0xb4 at offset 7)\n");
+    QTest::newRow("U+FFFD written in the input is no loss")
+        << inPlace << QByteArray("[00:01]\xef\xbf\xbd\n") << 0
+        << QByteArray("[00:01]\xef\xbf\xbd\r\n") << QByteArray();
+    QTest::newRow("a zero byte ends the text: written, with a warning")
+        << QStringList() << QByteArray("[00:01]a\n[00:02]b\0\0\0", 20) << 0
+        << QByteArray("a\r\nb\r\n")
+        << QByteArray(
+               "tunovo-cli: song.lrc: Warning: the text ends at the zero byte at offset 17\n");
+}
+
+// Bytes that could not be decoded became U+FFFD: replacing the input with that text would lose
+// them for good.
+void TestCli::neverReplacesAnInputWithALossyText()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, written);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(writeBytes(folder.filePath(u("song.lrc")), input));
+    const Run run = runCli(options + QStringList { u("-q"), u("song.lrc") }, folder.path());
+    QTEST(run.exitCode, "exitCode");
+    QTEST(run.err, "err");
+    const bool inPlace = options.contains(u("--in-place"));
+    QCOMPARE(readAll(folder.filePath(u("song.lrc"))),
+             inPlace && !written.isEmpty() ? written : input);
+    if (!inPlace)
+        QCOMPARE(readAll(folder.filePath(u("song.txt"))), written);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
