@@ -1,6 +1,6 @@
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsText.h"
-#include "lyrics/TRegExp.h"
+#include "lyrics/WindowTagPasses.h"
 #include "script/ScriptConversion.h"
 #include "text/TextSaving.h"
 
@@ -120,6 +120,8 @@ private slots:
     void keepsPermissionsAclAndAttributesInPlace();
     void writesNamesOfNameMax_data();
     void writesNamesOfNameMax();
+    void neverReplacesAnInputWithALossyText_data();
+    void neverReplacesAnInputWithALossyText();
 
     // Closed descriptors, limits, signals and odd names.
     void keepsMessagesOutOfOutputsWhenStreamsAreClosed_data();
@@ -202,7 +204,8 @@ void TestCli::placesOutputs_data()
         << QString();
     QTest::newRow("--keep-tags: .lrc, and the input is refused")
         << QStringList { u("--keep-tags"), u("-r"), u("lib") } << 1
-        << QStringList { u("lib/A.lrc"), u("lib/sub/c.lrc") } << u("lib/b.lrc: The output");
+        << QStringList { u("lib/A.lrc"), u("lib/sub/c.lrc") }
+        << u("tunovo-cli: lib/b.lrc: It is the input itself");
     QTest::newRow("--keep-tags -o")
         << QStringList { u("--keep-tags"), u("-o"), u("out"), u("song.lrc") } << 0
         << QStringList { u("out/song.lrc") } << QString();
@@ -223,10 +226,11 @@ void TestCli::placesOutputs_data()
     QTest::newRow("an output that is another input")
         << QStringList { u("lib/notes.txt"), u("-o"), u("lib"), u("lib/sub/c.Lrc"),
                          u("elsewhere/e.lrc") }
-        << 1 << QStringList { u("lib/c.txt"), u("lib/e.txt") } << u("lib/notes.txt: The output \"");
+        << 1 << QStringList { u("lib/c.txt"), u("lib/e.txt") }
+        << u("tunovo-cli: lib/notes.txt: It is the input itself");
     QTest::newRow("missing file") << QStringList { u("nothing.lrc"), u("song.lrc") } << 1
                                   << QStringList { u("song.txt") }
-                                  << u("tunovo-cli: nothing.lrc: Cannot open file");
+                                  << u("tunovo-cli: nothing.lrc: No such file or directory\n");
 }
 
 void TestCli::placesOutputs()
@@ -300,7 +304,7 @@ void TestCli::neverReplacesWithoutForce()
     Run run = runCli({ u("song.lrc") }, folder.path());
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(readAll(folder.filePath(u("song.txt"))), QByteArray("old"));
-    QVERIFY2(run.err.contains("tunovo-cli: song.lrc: The output \"") && run.err.contains("exists"),
+    QVERIFY2(run.err.contains("tunovo-cli: song.txt: It exists (use -f to replace it)\n"),
              run.err.constData());
     QVERIFY(run.err.endsWith("tunovo-cli: 0 written, 1 skipped, 0 failed\n"));
 
@@ -326,8 +330,7 @@ void TestCli::goesOnAfterFailuresInInputOrder()
         if (index % 7 == 3) {
             writeBytes(folder.filePath(name), "[00:01]\xf0\x9f\x98\x80\n"); // not in GBK
             expectedErr += "tunovo-cli: " + name.toUtf8() +
-                ": Cannot save file \"standard "
-                "output\". The character \"\xf0\x9f\x98\x80\" (U+1F600) cannot be "
+                ": The character \"\xf0\x9f\x98\x80\" (U+1F600) cannot be "
                 "written in the encoding gbk\n";
         } else if (index % 7 == 5) {
             QDir(folder.path()).mkdir(name); // a folder named like a lyrics file
@@ -368,17 +371,16 @@ void TestCli::matchesTheWindowForTheExamples()
     QFETCH(QString, example);
     QFETCH(bool, traditional);
     const QString path = QStringLiteral(TUNOVO_EXAMPLES "/") + example;
-    tunovo::Result<QStringList> read = tunovo::readLyricsFile(QFile::encodeName(path));
+    tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(QFile::encodeName(path));
     QVERIFY(read.ok());
-    TRegExp regExp;
-    tunovo::removeTimeTags(read.value, regExp);
-    QString shown = tunovo::textFromLines(read.value);
+    tunovo::removeWindowTags(read.value.lines);
+    QString shown = tunovo::textFromLines(read.value.lines);
     if (traditional) {
         QVERIFY(tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).ok());
         shown = tunovo::textFromLines(
             tunovo::convertLines(tunovo::linesFromText(shown), tunovo::ChineseScript::Traditional));
     }
-    const tunovo::Result<QByteArray> saved = tunovo::encodeText(shown, {}, path);
+    const tunovo::Result<QByteArray> saved = tunovo::encodeText(shown, {}, QFile::encodeName(path));
     QVERIFY(saved.ok());
 
     QTemporaryDir folder;
@@ -515,7 +517,7 @@ void TestCli::neverWritesThroughLinks_data()
         << QStringList { u("in/a.txt=a\r\n"), u("in/b.txt=b\r\n") };
     QTest::newRow("without -f a link is refused")
         << QStringList { u("in/a.txt->../victim/secret") } << QStringList { u("in/a.lrc") } << 1
-        << u("tunovo-cli: in/a.lrc: The output \"") + u("%1/in/a.txt\" is a symbolic link")
+        << u("tunovo-cli: in/a.txt: It is a symbolic link (use -f to replace the link itself)\n")
         << QStringList { u("in/a.txt->../victim/secret") };
     QTest::newRow("a dangling link stays one")
         << QStringList { u("in/a.txt->../victim/new") } << QStringList { u("in/a.lrc") } << 1
@@ -526,12 +528,12 @@ void TestCli::neverWritesThroughLinks_data()
     QTest::newRow("-f: an output hard-linked to another input is refused")
         << QStringList { u("in/a.txt=>in/b.lrc") }
         << QStringList { u("-f"), u("-j1"), u("in/a.lrc"), u("in/b.lrc") } << 1
-        << u("a.txt\" is the input \"%1/in/b.lrc\" of this run")
+        << u("tunovo-cli: in/a.txt: It is the input \"%1/in/b.lrc\" too")
         << QStringList { u("in/b.txt=b\r\n") };
     QTest::newRow("-o: an input reached through a linked folder is known by its inode")
         << QStringList { u("alias->in") }
         << QStringList { u("--keep-tags"), u("-f"), u("-o"), u("alias"), u("in/a.lrc") } << 1
-        << u("is the input itself") << QStringList();
+        << u("tunovo-cli: alias/a.lrc: It is the input itself") << QStringList();
     QTest::newRow("--in-place -f: a named link is replaced by the text, its target stays")
         << QStringList { u("in/c.lrc->../victim/secret") }
         << QStringList { u("--keep-tags"), u("--in-place"), u("-f"), u("in/c.lrc") } << 0
@@ -759,6 +761,55 @@ void TestCli::writesNamesOfNameMax()
     QCOMPARE(readAll(folder.filePath(out + stem + u(".txt"))), QByteArray("long\r\n"));
 }
 
+void TestCli::neverReplacesAnInputWithALossyText_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("written"); // song.lrc in place, or song.txt; empty: none
+    QTest::addColumn<QByteArray>("err");
+
+    const QStringList inPlace { u("--keep-tags"), u("--in-place"), u("-f") };
+    const QByteArray gbk = "[00:01]\xb4\xba\n"; // 春 in GBK: not UTF-8
+    QTest::newRow("in place: refused, the input kept")
+        << (inPlace + QStringList { u("--from-encoding"), u("utf-8") }) << gbk << 1 << QByteArray()
+        << QByteArray("tunovo-cli: song.lrc: It cannot be decoded as UTF-8 without loss (byte 0xb4 "
+                      "at offset 7); not replaced\n");
+    QTest::newRow("another output: written, with a warning")
+        << QStringList { u("--from-encoding"), u("utf-8") } << gbk << 0
+        << QByteArray("\xef\xbf\xbd\xef\xbf\xbd\r\n")
+        << QByteArray("tunovo-cli: song.lrc: Warning: it cannot be decoded as UTF-8 without loss "
+                      "(byte 0xb4 at offset 7)\n");
+    QTest::newRow("U+FFFD written in the input is no loss")
+        << inPlace << QByteArray("[00:01]\xef\xbf\xbd\n") << 0
+        << QByteArray("[00:01]\xef\xbf\xbd\r\n") << QByteArray();
+    QTest::newRow("a zero byte ends the text: written, with a warning")
+        << QStringList() << QByteArray("[00:01]a\n[00:02]b\0\0\0", 20) << 0
+        << QByteArray("a\r\nb\r\n")
+        << QByteArray(
+               "tunovo-cli: song.lrc: Warning: the text ends at the zero byte at offset 17\n");
+}
+
+// Bytes that could not be decoded became U+FFFD: replacing the input with that text would lose
+// them for good.
+void TestCli::neverReplacesAnInputWithALossyText()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, written);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(writeBytes(folder.filePath(u("song.lrc")), input));
+    const Run run = runCli(options + QStringList { u("-q"), u("song.lrc") }, folder.path());
+    QTEST(run.exitCode, "exitCode");
+    QTEST(run.err, "err");
+    const bool inPlace = options.contains(u("--in-place"));
+    QCOMPARE(readAll(folder.filePath(u("song.lrc"))),
+             inPlace && !written.isEmpty() ? written : input);
+    if (!inPlace)
+        QCOMPARE(readAll(folder.filePath(u("song.txt"))), written);
+}
+
 namespace {
 
 // The command through sh, for what QProcess cannot set up (closed descriptors).
@@ -845,9 +896,9 @@ void TestCli::reportsTheFileSizeLimit()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     const QByteArray err = process.readAllStandardError();
-    QVERIFY2(err.startsWith("tunovo-cli: big.lrc: ") && err.contains(". File too large\n"),
-             err.constData());
-    QVERIFY2(err.endsWith("tunovo-cli: 1 written, 0 skipped, 1 failed\n"), err.constData());
+    QCOMPARE(err,
+             QByteArray("tunovo-cli: big.txt: File too large\n"
+                        "tunovo-cli: 1 written, 0 skipped, 1 failed\n"));
     // No temporary file is left behind.
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList { u("big.lrc"), u("small.lrc"), u("small.txt") }));
@@ -976,7 +1027,7 @@ void TestCli::escapesNamesInMessagesAndTheBarButWritesThemExactly()
     QVERIFY(writeBytes(root + "new\nline.lrc", "[00:01]a\n"));
     const QByteArray terminal = runOnTerminal(u("-r --encoding gbk ."), folder.path());
     QVERIFY2(!terminal.contains('\x07') && !terminal.contains("\x1b]"), terminal.constData());
-    QVERIFY2(terminal.contains("tunovo-cli: ./\\033]0;owned\\a.lrc: Cannot save file \""),
+    QVERIFY2(terminal.contains("tunovo-cli: ./\\033]0;owned\\a.lrc: The character"),
              terminal.constData());
     QVERIFY2(terminal.contains("] 2/2 ./new\\nline.lrc"), terminal.constData());
     QVERIFY2(terminal.contains("tunovo-cli: 1 written, 0 skipped, 1 failed"), terminal.constData());

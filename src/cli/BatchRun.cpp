@@ -8,13 +8,10 @@
 #include "StopSignals.h"
 #include "TerminalText.h"
 
+#include "lyrics/LyricsCleaning.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsText.h"
-#include "lyrics/SungOrder.h"
-#include "lyrics/TRegExp.h"
-#include "lyrics/TagForms.h"
 #include "script/ScriptConversion.h"
-#include "text/FilePaths.h"
 #include "text/SystemText.h"
 #include "text/TextSaving.h"
 
@@ -44,6 +41,29 @@ QByteArray systemBytes(const QString &text)
     return encoder.encode(text);
 }
 
+TagRules tagRules(TagMode mode)
+{
+    switch (mode) {
+    case TagMode::Window:
+        return TagRules::WindowPasses;
+    case TagMode::All:
+        return TagRules::EveryForm;
+    case TagMode::Keep:
+        break;
+    }
+    return TagRules::Keep;
+}
+
+// Replacing its own input with U+FFFD in place of what could not be decoded would lose the
+// original bytes for good; any other output only gets a warning.
+QString lossText(const LyricsRead &read)
+{
+    return QStringLiteral("cannot be decoded as %1 without loss (byte 0x%2 at offset %3)")
+        .arg(QString::fromLatin1(read.encodingName))
+        .arg(uint(read.lossByte), 2, 16, QLatin1Char('0'))
+        .arg(read.lossOffset);
+}
+
 void sayProblem(QByteArrayView path, const QString &reason)
 {
     writeError("tunovo-cli: " + terminalText(path) + ": " + terminalText(systemBytes(reason)) +
@@ -64,49 +84,63 @@ public:
             return refused(input.planned, input.reason);
         Target target = m_output.check(input);
         if (target.verdict != Verdict::Write)
-            return refused(target.verdict, target.reason);
+            return refused(target.verdict, target.reason, input.output);
 
-        Result<QStringList> read = readInput(input);
+        Result<LyricsRead> read = readInput(input);
         if (!read.ok())
-            return refused(Verdict::Fail, read.error);
-        QStringList lines = std::move(read.value);
-        if (m_options.sungOrder) {
-            Result<QStringList> sung = sungOrder(
-                lines, m_options.tags == TagMode::Keep ? SungTags::KeepOne : SungTags::Remove);
-            if (!sung.ok())
-                return refused(Verdict::Fail, sung.error);
-            lines = std::move(sung.value);
+            return failed(input, read.error);
+        QString warning;
+        if (read.value.lossOffset >= 0) {
+            if (target.replacesOwnInput)
+                return refused(Verdict::Fail,
+                               QStringLiteral("It %1; not replaced").arg(lossText(read.value)));
+            warning = QStringLiteral("Warning: it %1").arg(lossText(read.value));
         }
-        if (m_options.tags != TagMode::Keep)
-            removeTimeTags(lines, m_regExp);
-        if (m_options.tags == TagMode::All)
-            removeOtherTimeTags(lines);
-        if (m_options.script)
-            lines = convertLines(lines, *m_options.script);
+        if (read.value.zeroOffset >= 0)
+            warning +=
+                (warning.isEmpty() ? QStringLiteral("Warning: the") : QStringLiteral("; the")) +
+                QStringLiteral(" text ends at the zero byte at offset %1")
+                    .arg(read.value.zeroOffset);
+        Result<QStringList> lines =
+            cleanLines(std::move(read.value.lines),
+                       { tagRules(m_options.tags), m_options.sungOrder, m_options.script });
+        if (!lines.ok())
+            return failed(input, lines.error);
 
-        const QString shownOutput =
-            input.output.isEmpty() ? QStringLiteral("standard output") : displayPath(input.output);
-        Result<QByteArray> bytes = encodeText(textFromLines(lines), m_options.format, shownOutput);
-        lines.clear();
+        Result<QByteArray> bytes =
+            encodeText(textFromLines(lines.value), m_options.format, input.output);
+        lines.value.clear();
         if (!bytes.ok())
-            return refused(Verdict::Fail, bytes.error);
-        return m_output.prepare(input, std::move(target), std::move(bytes.value));
+            return failed(input, bytes.error);
+        Outcome outcome = m_output.prepare(input, std::move(target), std::move(bytes.value));
+        outcome.warning = warning;
+        return outcome;
     }
 
 private:
-    static Outcome refused(Verdict verdict, const QString &reason)
+    static Outcome refused(Verdict verdict, const QString &reason, const QByteArray &path = {})
     {
         Outcome outcome;
         outcome.verdict = verdict;
         outcome.reason = reason;
+        outcome.path = path;
         return outcome;
     }
 
-    Result<QStringList> readInput(const InputFile &input) const
+    // A core error as the command says it: the path once, then the reason. A character that
+    // cannot be written is the input's.
+    static Outcome failed(const InputFile &input, const Error &error)
+    {
+        QByteArray path = error.standardStream ? error.shownPath().toUtf8() : error.path;
+        if (error.kind == ErrorKind::CannotEncode)
+            path = input.path;
+        return refused(Verdict::Fail, error.reason, path == input.path ? QByteArray() : path);
+    }
+
+    Result<LyricsRead> readInput(const InputFile &input) const
     {
         if (input.isStandardInput())
-            return readLyricsStream(STDIN_FILENO, m_options.fromEncoding,
-                                    QStringLiteral("standard input"));
+            return readLyricsStream(STDIN_FILENO, m_options.fromEncoding);
         if (!m_options.fromEncoding.isEmpty())
             return readLyricsFileAs(input.path, m_options.fromEncoding);
         return readLyricsFile(input.path);
@@ -114,7 +148,6 @@ private:
 
     const CliOptions &m_options;
     const Output &m_output;
-    TRegExp m_regExp; // its settings change between passes, so each thread has its own
 };
 
 struct Counts
@@ -132,7 +165,7 @@ int runBatch(const CliOptions &options)
     if (options.script) {
         const Result<void> prepared = prepareScriptConverter(*options.script);
         if (!prepared.ok()) {
-            writeError(systemBytes(QStringLiteral("tunovo-cli: %1\n").arg(prepared.error)));
+            writeError(systemBytes(QStringLiteral("tunovo-cli: %1\n").arg(prepared.error.reason)));
             return 1;
         }
     }

@@ -45,6 +45,7 @@ struct Outcome
 {
     Verdict verdict = Verdict::Write;
     QString reason; // for Skip and Fail
+    QByteArray path; // what the reason is about, when it is not the input
     QString warning; // said on standard error, the file written all the same
     QByteArray standardOutput; // the text with --stdout, or the line of a dry run
     TemporaryFile file; // the output's bytes, waiting for its name

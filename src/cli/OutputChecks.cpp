@@ -29,7 +29,6 @@ OutputChecks::OutputChecks(const CliOptions &options, const std::vector<InputFil
 Target OutputChecks::check(const InputFile &input) const
 {
     Target target;
-    const QString shown = displayPath(input.output);
     if (::lstat(input.output.constData(), &target.status) != 0)
         return target; // free, or a failure that the write will name
     target.identity = identityOf(target.status);
@@ -41,19 +40,17 @@ Target OutputChecks::check(const InputFile &input) const
     if (S_ISLNK(target.status.st_mode)) {
         if (!m_force)
             return refuse(Verdict::Skip,
-                          QStringLiteral("The output \"%1\" is a symbolic link (use -f to "
-                                         "replace the link itself)")
-                              .arg(shown));
+                          QStringLiteral("It is a symbolic link (use -f to "
+                                         "replace the link itself)"));
         target.replaces = true;
         return target;
     }
     if (S_ISDIR(target.status.st_mode))
-        return refuse(Verdict::Fail, QStringLiteral("The output \"%1\" is a folder").arg(shown));
+        return refuse(Verdict::Fail, QStringLiteral("It is a folder"));
     if (!S_ISREG(target.status.st_mode))
         return refuse(Verdict::Fail,
-                      QStringLiteral("The output \"%1\" is not a regular file, and only regular "
-                                     "files are replaced")
-                          .arg(shown));
+                      QStringLiteral("It is not a regular file, and only regular "
+                                     "files are replaced"));
 
     const auto reached = m_inputs.find(target.identity);
     if (reached != m_inputs.end()) {
@@ -63,18 +60,15 @@ Target OutputChecks::check(const InputFile &input) const
             ::stat(input.path.constData(), &own) == 0 && identityOf(own) == target.identity;
         if (!m_inPlace || !isOwnInput)
             return refuse(Verdict::Fail,
-                          isOwnInput
-                              ? QStringLiteral("The output \"%1\" is the input itself (only "
-                                               "--in-place replaces an input)")
-                                    .arg(shown)
-                              : QStringLiteral("The output \"%1\" is the input \"%2\" of this "
-                                               "run, which is not replaced")
-                                    .arg(shown, displayPath(reached->second)));
+                          isOwnInput ? QStringLiteral("It is the input itself (only "
+                                                      "--in-place replaces an input)")
+                                     : QStringLiteral("It is the input \"%1\" too (only "
+                                                      "--in-place replaces an input)")
+                                           .arg(displayPath(reached->second)));
         target.replacesOwnInput = true;
     }
     if (!m_force)
-        return refuse(Verdict::Skip,
-                      QStringLiteral("The output \"%1\" exists (use -f to replace it)").arg(shown));
+        return refuse(Verdict::Skip, QStringLiteral("It exists (use -f to replace it)"));
     target.replaces = true;
     target.replacesFile = true;
     return target;

@@ -19,16 +19,6 @@ namespace tunovo::cli {
 
 namespace {
 
-QString cannotCreate(const QByteArray &path, const QString &reason)
-{
-    return QStringLiteral("Cannot create file \"%1\". %2").arg(displayPath(path), reason);
-}
-
-QString cannotWrite(const QByteArray &path, const QString &reason)
-{
-    return QStringLiteral("Cannot write file \"%1\". %2").arg(displayPath(path), reason);
-}
-
 // Creates the folders of an output below -o, as mkdir -p does.
 QString makeFolders(const QByteArray &file)
 {
@@ -44,7 +34,7 @@ QString makeFolders(const QByteArray &file)
     if (!parent.isEmpty())
         return parent;
     if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
-        return QStringLiteral("Cannot create the folder \"%1\". %2")
+        return QStringLiteral("Cannot create the folder \"%1\": %2")
             .arg(displayPath(folder), systemErrorText(errno));
     return {};
 }
@@ -97,9 +87,10 @@ Outcome OutputFiles::prepare(const InputFile &input, Target target, QByteArray b
         return m_standardOutput.prepare(input, std::move(target), std::move(bytes));
     Outcome outcome;
     outcome.target = std::move(target);
-    const auto fail = [&outcome](const QString &reason) {
+    const auto fail = [&](const QString &reason) {
         outcome.verdict = Verdict::Fail;
         outcome.reason = reason;
+        outcome.path = input.output;
         outcome.file = {};
         return std::move(outcome);
     };
@@ -110,21 +101,22 @@ Outcome OutputFiles::prepare(const InputFile &input, Target target, QByteArray b
     }
     int error = outcome.file.create(folderOf(input.output));
     if (error != 0)
-        return fail(cannotCreate(input.output, systemErrorText(error)));
+        return fail(systemErrorText(error));
     QByteArray attribute;
     if (outcome.target.replacesFile &&
         (error = outcome.file.keepAttributesOf(input.output, outcome.target.status, &attribute)) !=
             0)
-        return fail(cannotCreate(input.output, keepingFailure(attribute, error)));
+        return fail(keepingFailure(attribute, error));
     if (!writeAll(outcome.file.fd(), bytes))
-        return fail(cannotWrite(input.output, systemErrorText(errno)));
+        return fail(systemErrorText(errno));
     return outcome;
 }
 
 std::vector<Settled> OutputFiles::publish(const InputFile &input, Outcome &outcome)
 {
     if (outcome.verdict != Verdict::Write)
-        return { { input.path, outcome.verdict, outcome.reason } };
+        return { { outcome.path.isEmpty() ? input.path : outcome.path, outcome.verdict,
+                   outcome.reason } };
     if (input.output.isEmpty())
         return m_standardOutput.publish(input, outcome);
     if (outcome.target.replaces) {
@@ -137,12 +129,10 @@ std::vector<Settled> OutputFiles::publish(const InputFile &input, Outcome &outco
     const dev_t device = ::fstat(outcome.file.fd(), &status) == 0 ? status.st_dev : 0;
     const int error = outcome.file.link(input.output);
     if (error == EEXIST)
-        return { { input.path, Verdict::Skip,
-                   QStringLiteral("The output \"%1\" exists (use -f to replace it)")
-                       .arg(displayPath(input.output)) } };
+        return { { input.output, Verdict::Skip,
+                   QStringLiteral("It exists (use -f to replace it)") } };
     if (error != 0)
-        return { { input.path, Verdict::Fail,
-                   cannotCreate(input.output, systemErrorText(error)) } };
+        return { { input.output, Verdict::Fail, systemErrorText(error) } };
     m_written.emplace(device, folderOf(input.output));
     return { { input.path, Verdict::Write, {} } };
 }
@@ -169,20 +159,18 @@ std::vector<Settled> OutputFiles::commitReplacements()
         for (std::size_t index = next++; index < m_waiting.size(); index = next++) {
             Replacement &replacement = m_waiting[index];
             if (const int error = synced[devices[index]]; error != 0) {
-                failures[index] = cannotWrite(replacement.output, systemErrorText(error));
+                failures[index] = systemErrorText(error);
                 continue;
             }
             struct stat now
             { };
             if (::lstat(replacement.output.constData(), &now) != 0 ||
                 !(identityOf(now) == replacement.identity)) {
-                failures[index] =
-                    QStringLiteral("The output \"%1\" changed during the run, and was not replaced")
-                        .arg(displayPath(replacement.output));
+                failures[index] = QStringLiteral("It changed during the run, and was not replaced");
                 continue;
             }
             if (const int error = replacement.file.replace(replacement.output); error != 0)
-                failures[index] = cannotCreate(replacement.output, systemErrorText(error));
+                failures[index] = systemErrorText(error);
         }
     };
     std::vector<std::thread> helpers;
@@ -200,7 +188,7 @@ std::vector<Settled> OutputFiles::commitReplacements()
     for (std::size_t index = 0; index < m_waiting.size(); ++index) {
         const Replacement &replacement = m_waiting[index];
         if (!failures[index].isEmpty()) {
-            settled.push_back({ replacement.input, Verdict::Fail, failures[index] });
+            settled.push_back({ replacement.output, Verdict::Fail, failures[index] });
             continue;
         }
         folders.insert(folderOf(replacement.output));

@@ -38,7 +38,8 @@ Outcome OutputStream::prepare(const InputFile &input, Target target, QByteArray 
 std::vector<Settled> OutputStream::publish(const InputFile &input, Outcome &outcome)
 {
     if (outcome.verdict != Verdict::Write)
-        return { { input.path, outcome.verdict, outcome.reason } };
+        return { { outcome.path.isEmpty() ? input.path : outcome.path, outcome.verdict,
+                   outcome.reason } };
     if (m_broken || writeAll(STDOUT_FILENO, outcome.standardOutput))
         return { { input.path, Verdict::Write, {} } };
     m_broken = true;

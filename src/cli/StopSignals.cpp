@@ -42,9 +42,9 @@ StopSignals::StopSignals(std::function<void()> onSignal)
 
 StopSignals::~StopSignals()
 {
-    // Wakes the waiting thread with a signal of its own set, which it then ignores.
     if (!m_thread.joinable())
         return;
+    // Wakes the waiting thread with a signal of its own set, which it then ignores.
     m_finished.store(true);
     if (m_received.load() == 0)
         ::pthread_kill(m_thread.native_handle(), SIGHUP);

@@ -1,6 +1,6 @@
 #include "SungOrder.h"
 
-#include "TagForms.h"
+#include "TimeTagForms.h"
 
 #include <QLocale>
 
@@ -17,6 +17,25 @@ struct Copy
     qsizetype line = 0; // the timed line
     QStringView tag; // as the file spells it
 };
+
+// Where a line's tags would start: after a byte-order mark left by joined files and blanks.
+qsizetype tagsStart(QStringView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == QChar::ByteOrderMark || line[at].isSpace()))
+        ++at;
+    return at;
+}
+
+Result<QStringList> tooLarge(const QString &what)
+{
+    return Result<QStringList>::failure(
+        { ErrorKind::SungOrderTooLarge,
+          {},
+          QStringLiteral("In the order sung, with each line once for each of its time tags, the "
+                         "text %1")
+              .arg(what) });
+}
 
 } // namespace
 
@@ -38,7 +57,8 @@ Result<QStringList> sungOrder(const QStringList &lines, SungTags tags)
     qsizetype lastTimed = -1;
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const QStringView line(lines[index]);
-        qsizetype at = 0;
+        const qsizetype start = tagsStart(line);
+        qsizetype at = start;
         for (;;) {
             const TimeTag tag = timeTagAt(line.mid(at));
             if (tag.length == 0 || tag.isWordTag)
@@ -46,7 +66,7 @@ Result<QStringList> sungOrder(const QStringList &lines, SungTags tags)
             copies.push_back({ tag.milliseconds, index, line.mid(at, tag.length) });
             at += tag.length;
         }
-        if (at > 0) {
+        if (at > start) {
             restStart[size_t(index)] = at;
             lastTimed = index;
         } else if (lastTimed < 0) {
@@ -63,15 +83,11 @@ Result<QStringList> sungOrder(const QStringList &lines, SungTags tags)
         totalCharacters += charactersBefore[size_t(end)] - charactersBefore[size_t(copy.line)] -
             restStart[size_t(copy.line)] + (tags == SungTags::KeepOne ? copy.tag.size() : 0);
         if (totalLines > maxSungOrderLines)
-            return Result<QStringList>::failure(
-                QStringLiteral("In the order sung, with each line once for each of its time tags, "
-                               "the text would have too many lines (the limit is %1)")
-                    .arg(QLocale(QLocale::English).toString(maxSungOrderLines)));
+            return tooLarge(QStringLiteral("would have too many lines (the limit is %1)")
+                                .arg(QLocale(QLocale::English).toString(maxSungOrderLines)));
         if (totalCharacters * qint64(sizeof(QChar)) > maxSungOrderTextBytes)
-            return Result<QStringList>::failure(
-                QStringLiteral("In the order sung, with each line once for each of its time tags, "
-                               "the text would be too large (the limit is %1)")
-                    .arg(QLocale::c().formattedDataSize(maxSungOrderTextBytes, 0)));
+            return tooLarge(QStringLiteral("would be too large (the limit is %1)")
+                                .arg(QLocale::c().formattedDataSize(maxSungOrderTextBytes, 0)));
     }
 
     QStringList result;

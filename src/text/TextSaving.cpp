@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -31,19 +32,9 @@ char32_t firstUnencodable(const QString &text, const QByteArray &encodingName)
     return QChar::ReplacementCharacter;
 }
 
-QString cannotSave(const QString &shownPath, const QString &reason)
+Error cannotCreate(const QByteArray &path, const QString &reason)
 {
-    return QStringLiteral("Cannot save file \"%1\". %2").arg(shownPath, reason);
-}
-
-QString cannotCreate(const QByteArray &path, const QString &reason)
-{
-    return QStringLiteral("Cannot create file \"%1\". %2").arg(displayPath(path), reason);
-}
-
-QString cannotWrite(const QByteArray &path, const QString &reason)
-{
-    return QStringLiteral("Cannot write file \"%1\". %2").arg(displayPath(path), reason);
+    return { ErrorKind::CannotCreate, path, reason };
 }
 
 // Where the bytes really go: through a symbolic link to its target, so the link stays.
@@ -59,8 +50,8 @@ QByteArray resolvedTarget(const QByteArray &path)
 }
 
 // Why the temporary file could not be made, in the user's terms.
-QString creationFailure(const QByteArray &path, const QByteArray &target, int error,
-                        bool targetExists)
+Error creationFailure(const QByteArray &path, const QByteArray &target, int error,
+                      bool targetExists)
 {
     if ((error == EACCES || error == EPERM || error == EROFS) && targetExists &&
         ::access(target.constData(), W_OK) == 0) {
@@ -99,8 +90,7 @@ bool writeAll(int fd, QByteArrayView bytes)
     return true;
 }
 
-Result<QByteArray> encodeText(const QString &text, const TextFormat &format,
-                              const QString &shownPath)
+Result<QByteArray> encodeText(const QString &text, const TextFormat &format, const QByteArray &path)
 {
     using R = Result<QByteArray>;
     QString withLineEnds = text;
@@ -117,7 +107,7 @@ Result<QByteArray> encodeText(const QString &text, const TextFormat &format,
     if (!encoder.isValid()) {
         QString reason = QStringLiteral("%1 is not supported").arg(encodingDescription);
         reason[0] = reason.at(0).toUpper();
-        return R::failure(cannotSave(shownPath, reason));
+        return R::failure({ ErrorKind::CannotEncode, path, reason, path.isEmpty() });
     }
     // Qt's encoders write a surrogate without its pair as a replacement without an error.
     const qsizetype lone = firstLoneSurrogate(withLineEnds);
@@ -125,12 +115,13 @@ Result<QByteArray> encodeText(const QString &text, const TextFormat &format,
     if (lone >= 0 || encoder.hasError()) {
         const char32_t bad = lone >= 0 ? char32_t(withLineEnds.at(lone).unicode())
                                        : firstUnencodable(withLineEnds, format.encodingName);
-        return R::failure(cannotSave(
-            shownPath,
-            QStringLiteral("The character \"%1\" (U+%2) cannot be written in %3")
-                .arg(QString::fromUcs4(&bad, 1),
-                     QStringLiteral("%1").arg(uint(bad), 4, 16, QLatin1Char('0')).toUpper(),
-                     encodingDescription)));
+        return R::failure(
+            { ErrorKind::CannotEncode, path,
+              QStringLiteral("The character \"%1\" (U+%2) cannot be written in %3")
+                  .arg(QString::fromUcs4(&bad, 1),
+                       QStringLiteral("%1").arg(uint(bad), 4, 16, QLatin1Char('0')).toUpper(),
+                       encodingDescription),
+              path.isEmpty() });
     }
     return { std::move(bytes), {} };
 }
@@ -148,8 +139,9 @@ Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes
         return R::failure(cannotCreate(path, systemErrorText(EISDIR)));
     const bool replacesFile = targetExists && S_ISREG(existing.st_mode);
     if (targetExists && !replacesFile && !S_ISLNK(existing.st_mode))
-        return R::failure(cannotCreate(
-            path, QStringLiteral("It is not a regular file, and only regular files are replaced")));
+        return R::failure(
+            { ErrorKind::NotReplaceable, path,
+              QStringLiteral("It is not a regular file, and only regular files are replaced") });
 
     TemporaryFile file;
     int error = file.create(folderOf(target));
@@ -162,7 +154,7 @@ Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes
     // Every step is checked: a full disk may fail the write, the sync or the close, and the old
     // file must only be replaced once the new one is whole on the disk.
     if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0)
-        return R::failure(cannotWrite(path, systemErrorText(errno)));
+        return R::failure({ ErrorKind::CannotWrite, path, systemErrorText(errno) });
     if ((error = file.replace(target)) != 0)
         return R::failure(cannotCreate(path, systemErrorText(error)));
     // The rename itself lasts once the folder is synced; a failure here loses nothing.
@@ -176,7 +168,7 @@ Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes
 
 Result<void> saveTextFile(const QByteArray &path, const QString &text, const TextFormat &format)
 {
-    const Result<QByteArray> bytes = encodeText(text, format, displayPath(path));
+    const Result<QByteArray> bytes = encodeText(text, format, path);
     if (!bytes.ok())
         return Result<void>::failure(bytes.error);
     return writeFileAtomically(path, bytes.value);

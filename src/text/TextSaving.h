@@ -20,10 +20,10 @@ struct TextFormat
     bool byteOrderMark = false;
 };
 
-// The text ("\n" between lines) as bytes. A character the encoding cannot hold is an error naming
-// it; it never becomes "?". The error reads "Cannot save file "<shownPath>". <reason>".
+// The text ("\n" between lines) as bytes for the file at path (empty: standard output). A
+// character the encoding cannot hold is an error naming it; it never becomes "?".
 Result<QByteArray> encodeText(const QString &text, const TextFormat &format,
-                              const QString &shownPath);
+                              const QByteArray &path);
 
 enum class Links {
     Follow, // the file the user chose through a link is replaced, and the link stays

@@ -1,0 +1,27 @@
+#include "LyricsCleaning.h"
+
+#include "SungOrder.h"
+#include "TimeTagForms.h"
+#include "WindowTagPasses.h"
+
+namespace tunovo {
+
+Result<QStringList> cleanLines(QStringList lines, const CleanOptions &options)
+{
+    if (options.sungOrder) {
+        Result<QStringList> sung =
+            sungOrder(lines, options.tags == TagRules::Keep ? SungTags::KeepOne : SungTags::Remove);
+        if (!sung.ok())
+            return sung;
+        lines = std::move(sung.value);
+    }
+    if (options.tags != TagRules::Keep)
+        removeWindowTags(lines);
+    if (options.tags == TagRules::EveryForm)
+        removeOtherTagForms(lines);
+    if (options.script)
+        lines = convertLines(std::move(lines), *options.script);
+    return { std::move(lines), {} };
+}
+
+} // namespace tunovo
