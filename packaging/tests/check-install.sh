@@ -156,11 +156,22 @@ else
     pass "no maintainer script duplicates the triggers"
 fi
 
+# As a software centre reads the installed package: the metadata with its desktop entry.
+dpkg-deb -x "$deb" "$work/unpacked"
+appstreamcli validate-tree --pedantic --no-net "$work/unpacked" >"$work/appstream-tree.log" 2>&1 \
+    && pass "appstreamcli validate-tree --pedantic" \
+    || fail "appstreamcli validate-tree: $(cat "$work/appstream-tree.log")"
+
 # Debian's own checks, every tag shown (errors, warnings, information and pedantic ones): any tag
 # fails the test. Without overrides, so that nothing is hidden.
-lintian --info --pedantic --no-override --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
-if [ -s "$work/lintian.log" ]; then
-    fail "lintian: $(cat "$work/lintian.log")"
+# Its one remark that is not a tag, when run as root (as CI does), is left out.
+lintian_status=0
+lintian --info --pedantic --no-override --tag-display-limit 0 "$deb" >"$work/lintian.raw" 2>&1 \
+    || lintian_status=$?
+grep -vx 'running with root privileges is not recommended!' "$work/lintian.raw" \
+    >"$work/lintian.log" || true
+if [ "$lintian_status" -ne 0 ] || [ -s "$work/lintian.log" ]; then
+    fail "lintian (exit $lintian_status): $(cat "$work/lintian.log")"
 else
     pass "lintian prints nothing"
 fi
