@@ -114,12 +114,12 @@ void TestCli::matchesTheExpectedFolder_data()
     QTest::newRow("sung-order") << QStringList { u("--sung-order") };
     QTest::newRow("keep-sung") << QStringList { u("--keep-tags"), u("--sung-order"), u("--eol"),
                                                 u("lf") };
-    QTest::newRow("traditional-big5")
-        << QStringList { u("-t"), u("--encoding"), u("big5") };
-    QTest::newRow("simplified-gbk-lf") << QStringList { u("-s"), u("--window-tags"), u("--encoding"),
-                                                        u("gbk"), u("--eol"), u("lf") };
-    QTest::newRow("utf16-bom")
-        << QStringList { u("--window-tags"), u("--encoding"), u("utf-16le"), u("--bom") };
+    QTest::newRow("traditional-big5") << QStringList { u("-t"), u("--encoding"), u("big5") };
+    QTest::newRow("simplified-gbk-lf") << QStringList { u("-s"),         u("--window-tags"),
+                                                        u("--encoding"), u("gbk"),
+                                                        u("--eol"),      u("lf") };
+    QTest::newRow("utf16-bom") << QStringList { u("--window-tags"), u("--encoding"), u("utf-16le"),
+                                                u("--bom") };
 }
 
 void TestCli::matchesTheExpectedFolder()
@@ -233,8 +233,8 @@ void TestCli::refusesUsageErrors_data()
         << QStringList { u("--window-tags"), u("--keep-tags"), u("song.lrc") };
     QTest::newRow("--in-place without --keep-tags")
         << QStringList { u("--in-place"), u("-f"), u("song.lrc") };
-    QTest::newRow("--in-place without -f") << QStringList { u("--keep-tags"), u("--in-place"),
-                                                            u("song.lrc") };
+    QTest::newRow("--in-place without -f")
+        << QStringList { u("--keep-tags"), u("--in-place"), u("song.lrc") };
     QTest::newRow("--all-tags, never released") << QStringList { u("--all-tags"), u("song.lrc") };
     QTest::newRow("-o with --stdout")
         << QStringList { u("-o"), u("out"), u("--stdout"), u("song.lrc") };

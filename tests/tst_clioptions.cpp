@@ -207,7 +207,8 @@ void TestCliOptions::parses_data()
     QTest::newRow("-t --phrases FILE --convert-kana")
         << Args { "-t", "--phrases", "mine.txt", "--convert-kana", "a" }
         << u("paths=a t phrases=mine.txt kana");
-    QTest::newRow("-s --phrases=FILE") << Args { "-s", "--phrases=p", "a" } << u("paths=a s phrases=p");
+    QTest::newRow("-s --phrases=FILE")
+        << Args { "-s", "--phrases=p", "a" } << u("paths=a s phrases=p");
     QTest::newRow("a flag twice is the flag once")
         << Args { "-r", "--recursive", "a" } << u("paths=a recursive");
     // Paths are the system's bytes, whatever the locale's encoding can decode.
@@ -250,8 +251,8 @@ void TestCliOptions::refusesUsageErrors_data()
         << Args { "a", "--eol" } << u("--eol needs a value (lf|crlf)");
     QTest::newRow("a short option's value missing")
         << Args { "a", "-rj" } << u("-j needs a value (N)");
-    QTest::newRow("-s with -t")
-        << Args { "-st", "a" } << u("-s/--simplified and -t/--traditional cannot be combined");
+    QTest::newRow("-s with -t") << Args { "-st", "a" }
+                                << u("-s/--simplified and -t/--traditional cannot be combined");
     QTest::newRow("--window-tags with --keep-tags")
         << Args { "--window-tags", "--keep-tags", "a" }
         << u("--window-tags and --keep-tags cannot be combined");
@@ -270,13 +271,14 @@ void TestCliOptions::refusesUsageErrors_data()
         << Args { "--from-encoding", "klingon", "a" } << u("Unknown input encoding \"klingon\"");
     QTest::newRow("unknown output encoding")
         << Args { "--encoding", "klingon", "a" } << u("Unknown output encoding \"klingon\"");
-    QTest::newRow("--eol cr") << Args { "--eol", "cr", "a" } << u("--eol takes lf or crlf, not \"cr\"");
+    QTest::newRow("--eol cr") << Args { "--eol", "cr", "a" }
+                              << u("--eol takes lf or crlf, not \"cr\"");
     QTest::newRow("--eol in Chinese, decoded")
         << Args { "--eol", "\xe6\x98\xa5", "a" } << u("--eol takes lf or crlf, not \"春\"");
-    QTest::newRow("-j 0")
-        << Args { "-j", "0", "a" } << u("-j/--jobs takes a number from 1 to 1024, not \"0\"");
-    QTest::newRow("-j many")
-        << Args { "-j1025", "a" } << u("-j/--jobs takes a number from 1 to 1024, not \"1025\"");
+    QTest::newRow("-j 0") << Args { "-j", "0", "a" }
+                          << u("-j/--jobs takes a number from 1 to 1024, not \"0\"");
+    QTest::newRow("-j many") << Args { "-j1025", "a" }
+                             << u("-j/--jobs takes a number from 1 to 1024, not \"1025\"");
     QTest::newRow("--phrases without a conversion")
         << Args { "--phrases", "p", "a" } << u("--phrases and --convert-kana need -s or -t");
     QTest::newRow("--convert-kana without a conversion")
@@ -301,8 +303,9 @@ void TestCliOptions::decodesValuesInTheLocalesEncoding()
         QSKIP("localedef (Debian package locales) is needed; scripts/install-deps.sh installs it");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QProcess::execute(localedef, { u("-i"), u("zh_CN"), u("-f"), u("GB18030"),
-                                   dir.filePath(u("zh_CN.GB18030")) });
+    QProcess::execute(
+        localedef,
+        { u("-i"), u("zh_CN"), u("-f"), u("GB18030"), dir.filePath(u("zh_CN.GB18030")) });
     QVERIFY2(QFileInfo::exists(dir.filePath(u("zh_CN.GB18030/LC_CTYPE"))), "no locale made");
 
     const QByteArray savedLocale = std::setlocale(LC_ALL, nullptr);
@@ -351,12 +354,12 @@ void TestCliOptions::generatedFilesNameTheTablesOptions_data()
     const QString generated = QStringLiteral(TUNOVO_GENERATED);
     QTest::newRow("man page") << generated + u("/tunovo-cli.1")
                               << u(R"(\\-\\-([a-z](?:[a-z]|\\-)*))") << u(R"(\\fB\\-([a-z])\\fR)");
-    QTest::newRow("bash") << generated + u("/completions/tunovo-cli") << u(R"((?:^| )--([a-z][a-z-]*))")
-                          << u(R"((?:^| )-([a-z])(?= |$))");
+    QTest::newRow("bash") << generated + u("/completions/tunovo-cli")
+                          << u(R"((?:^| )--([a-z][a-z-]*))") << u(R"((?:^| )-([a-z])(?= |$))");
     QTest::newRow("zsh") << generated + u("/completions/_tunovo-cli") << u(R"(--([a-z][a-z-]*))")
                          << u(R"(\{-([a-z])\+?,)");
-    QTest::newRow("fish") << generated + u("/completions/tunovo-cli.fish") << u(R"( -l ([a-z][a-z-]*))")
-                          << u(R"( -s ([a-z]) )");
+    QTest::newRow("fish") << generated + u("/completions/tunovo-cli.fish")
+                          << u(R"( -l ([a-z][a-z-]*))") << u(R"( -s ([a-z]) )");
 }
 
 // Each file made at build time names exactly the table's options; the man page's prose names no
@@ -376,7 +379,8 @@ void TestCliOptions::generatedFilesNameTheTablesOptions()
     }
     if (path.endsWith(u(".1"))) {
         QVERIFY2(captures(text, longPattern).subtract(tableLongNames()).isEmpty(),
-                 qPrintable(captures(text, longPattern).subtract(tableLongNames()).values().join(u(" "))));
+                 qPrintable(
+                     captures(text, longPattern).subtract(tableLongNames()).values().join(u(" "))));
         const qsizetype start = text.indexOf(u("\n.SH OPTIONS\n"));
         QVERIFY(start >= 0);
         text = text.mid(start, text.indexOf(u("\n.SH "), start + 1) - start);

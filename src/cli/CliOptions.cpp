@@ -115,16 +115,16 @@ ParsedArguments parseArguments(int argc, char *argv[])
     for (const auto &[id, values] : given) {
         const OptionSpec &option = optionSpec(id);
         if (values.size() > 1 && option.kind != ValueKind::None)
-            return fail(QStringLiteral("--%1 is given more than once")
-                            .arg(QLatin1String(option.name)));
+            return fail(
+                QStringLiteral("--%1 is given more than once").arg(QLatin1String(option.name)));
     }
 
     options.recursive = isSet(OptionId::Recursive);
     if (isSet(OptionId::FromEncoding)) {
         options.fromEncoding = value(OptionId::FromEncoding);
         if (!QStringDecoder(options.fromEncoding.constData()).isValid())
-            return fail(QStringLiteral("Unknown input encoding \"%1\"")
-                            .arg(decoded(options.fromEncoding)));
+            return fail(
+                QStringLiteral("Unknown input encoding \"%1\"").arg(decoded(options.fromEncoding)));
     }
 
     if (isSet(OptionId::WindowTags) && isSet(OptionId::KeepTags))

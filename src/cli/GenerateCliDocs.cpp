@@ -115,16 +115,20 @@ std::string bashCompletion()
            "        option=${COMP_WORDS[COMP_CWORD - 2]}\n"
            "    elif [[ $cur == --*=* ]]; then\n"
            "        option=${cur%%=*} prefix=${cur%%=*}= cur=${cur#*=}\n"
-           "    elif [[ $prev =~ ^-[" + flagLetters() + "]*([" + shortValueLetters + "])$ ]]; then\n"
-           "        option=-${BASH_REMATCH[1]}\n"
-           "    elif [[ $prev == --* ]]; then\n"
-           "        option=$prev\n"
-           "    fi\n"
-           "    case $option in\n" +
+           "    elif [[ $prev =~ ^-[" +
+        flagLetters() + "]*([" + shortValueLetters +
+        "])$ ]]; then\n"
+        "        option=-${BASH_REMATCH[1]}\n"
+        "    elif [[ $prev == --* ]]; then\n"
+        "        option=$prev\n"
+        "    fi\n"
+        "    case $option in\n" +
         valueCases +
         "    paths | *)\n"
         "        if [[ $option != paths && $cur == -* ]]; then\n"
-        "            mapfile -t COMPREPLY < <(compgen -W '" + words + "' -- \"$cur\")\n"
+        "            mapfile -t COMPREPLY < <(compgen -W '" +
+        words +
+        "' -- \"$cur\")\n"
         "        else\n"
         "            # Lyrics files, and folders to go into or to read with -r.\n"
         "            compopt -o filenames\n"
@@ -160,8 +164,8 @@ std::string zshCompletion()
     std::string specs;
     for (const OptionSpec &option : optionTable()) {
         const std::string longName = std::string("--") + option.name;
-        const std::string shortName = option.shortName != 0 ? std::string("-") + option.shortName
-                                                            : std::string();
+        const std::string shortName =
+            option.shortName != 0 ? std::string("-") + option.shortName : std::string();
         const bool value = option.kind != ValueKind::None;
         std::string spec = "    ";
         if (!shortName.empty()) {
@@ -253,7 +257,9 @@ int main(int argc, char *argv[])
         text = manPage(argv[2], argv[3]);
         output = argv[4];
     } else if ((kind == "bash" || kind == "zsh" || kind == "fish") && argc == 3) {
-        text = kind == "bash" ? bashCompletion() : kind == "zsh" ? zshCompletion() : fishCompletion();
+        text = kind == "bash" ? bashCompletion()
+            : kind == "zsh"   ? zshCompletion()
+                              : fishCompletion();
         output = argv[2];
     } else {
         std::fputs("Usage: tunovo_cli_docs man TEMPLATE VERSION OUTPUT | bash|zsh|fish OUTPUT\n",
@@ -261,7 +267,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     if (text.empty()) {
-        std::fprintf(stderr, "tunovo_cli_docs: cannot read the template %s, or it lacks @OPTIONS@\n",
+        std::fprintf(stderr,
+                     "tunovo_cli_docs: cannot read the template %s, or it lacks @OPTIONS@\n",
                      argv[2]);
         return 1;
     }

@@ -75,8 +75,8 @@ const std::vector<OptionSpec> table = {
     { OptionId::Force, "force", 'f', ValueKind::None, nullptr, "Replace existing outputs.",
       "Replace existing outputs.", "" },
     { OptionId::DryRun, "dry-run", 'n', ValueKind::None, nullptr,
-      "Show what would be written; write nothing.",
-      "Show what would be written; write nothing.", "" },
+      "Show what would be written; write nothing.", "Show what would be written; write nothing.",
+      "" },
     { OptionId::Quiet, "quiet", 'q', ValueKind::None, nullptr, "No progress bar and no summary.",
       "No progress bar and no summary line.", "" },
     { OptionId::Jobs, "jobs", 'j', ValueKind::Number, "N",
@@ -105,8 +105,9 @@ const OptionSpec &optionSpec(OptionId id)
 
 const OptionSpec *findLongOption(const std::string &name)
 {
-    const auto found = std::find_if(table.begin(), table.end(),
-                                    [&name](const OptionSpec &option) { return option.name == name; });
+    const auto found = std::find_if(table.begin(), table.end(), [&name](const OptionSpec &option) {
+        return option.name == name;
+    });
     return found == table.end() ? nullptr : &*found;
 }
 
@@ -115,8 +116,9 @@ const OptionSpec *findShortOption(char shortName)
     if (shortName == 0)
         return nullptr;
     const auto found =
-        std::find_if(table.begin(), table.end(),
-                     [shortName](const OptionSpec &option) { return option.shortName == shortName; });
+        std::find_if(table.begin(), table.end(), [shortName](const OptionSpec &option) {
+            return option.shortName == shortName;
+        });
     return found == table.end() ? nullptr : &*found;
 }
 
@@ -143,8 +145,8 @@ std::string helpText()
     constexpr std::size_t column = 28;
     for (const OptionSpec &option : table) {
         // Long options line up whether or not they have a short name.
-        std::string left = "  " + std::string(option.shortName != 0 ? "" : "    ") +
-            optionLabel(option);
+        std::string left =
+            "  " + std::string(option.shortName != 0 ? "" : "    ") + optionLabel(option);
         if (option.valueName != nullptr)
             left += std::string(" ") + option.valueName;
         if (left.size() + 2 > column)
