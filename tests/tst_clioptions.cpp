@@ -81,7 +81,7 @@ QString describe(const CliOptions &options)
 QSet<QString> tableLongNames()
 {
     QSet<QString> names;
-    for (const OptionSpec &option : optionTable())
+    for (const OptionEntry &option : optionTable())
         names.insert(QLatin1String(option.name));
     return names;
 }
@@ -89,7 +89,7 @@ QSet<QString> tableLongNames()
 QSet<QString> tableShortNames()
 {
     QSet<QString> names;
-    for (const OptionSpec &option : optionTable()) {
+    for (const OptionEntry &option : optionTable()) {
         if (option.shortName != 0)
             names.insert(QString(QLatin1Char(option.shortName)));
     }
@@ -152,9 +152,9 @@ void TestCliOptions::tableIsWellFormed()
 {
     QSet<QString> longNames;
     QSet<char> shortNames;
-    for (const OptionSpec &option : optionTable()) {
+    for (const OptionEntry &option : optionTable()) {
         const QString name = QLatin1String(option.name);
-        QVERIFY2(&optionSpec(option.id) == &option, qPrintable(name));
+        QVERIFY2(&optionEntry(option.id) == &option, qPrintable(name));
         QVERIFY2(!longNames.contains(name), qPrintable(name));
         longNames.insert(name);
         if (option.shortName != 0) {
@@ -168,7 +168,7 @@ void TestCliOptions::tableIsWellFormed()
     }
     // Every name the shells offer must be one the command takes.
     for (OptionId id : { OptionId::FromEncoding, OptionId::Encoding }) {
-        for (const QByteArray &name : QByteArray(optionSpec(id).completions).split(' ')) {
+        for (const QByteArray &name : QByteArray(optionEntry(id).completions).split(' ')) {
             QVERIFY2(QStringDecoder(name.constData()).isValid(), name.constData());
             QVERIFY2(QStringEncoder(name.constData()).isValid(), name.constData());
         }
@@ -330,7 +330,7 @@ void TestCliOptions::showsHelpAndVersion()
         const ParsedArguments parsed = parse({ "-s", "-t", help });
         QCOMPARE(parsed.usageError, QString());
         QVERIFY(parsed.earlyOutput.startsWith(u("Usage: tunovo-cli [OPTION]... PATH...\n")));
-        for (const OptionSpec &option : optionTable()) {
+        for (const OptionEntry &option : optionTable()) {
             QString line = QString::fromStdString(optionLabel(option));
             if (option.valueName != nullptr)
                 line += QLatin1Char(' ') + QLatin1String(option.valueName);

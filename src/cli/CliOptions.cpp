@@ -39,7 +39,7 @@ QString scanArguments(int argc, char *argv[], GivenOptions &given, QList<QByteAr
         if (argument.startsWith("--")) {
             const qsizetype equals = argument.indexOf('=');
             const QByteArray name = argument.mid(2, equals < 0 ? -1 : equals - 2);
-            const OptionSpec *option = findLongOption(name.toStdString());
+            const OptionEntry *option = findLongOption(name.toStdString());
             if (option == nullptr)
                 return QStringLiteral("Unknown option \"--%1\"").arg(decoded(name));
             if (option->kind == ValueKind::None) {
@@ -60,7 +60,7 @@ QString scanArguments(int argc, char *argv[], GivenOptions &given, QList<QByteAr
         // Short options compacted (-rf); a value is the rest of the word (-j2) or the next one.
         for (qsizetype at = 1; at < argument.size(); ++at) {
             const char letter = argument.at(at);
-            const OptionSpec *option = findShortOption(letter);
+            const OptionEntry *option = findShortOption(letter);
             if (option == nullptr) {
                 return uchar(letter) < 0x80
                     ? QStringLiteral("Unknown option \"-%1\"").arg(QLatin1Char(letter))
@@ -113,7 +113,7 @@ ParsedArguments parseArguments(int argc, char *argv[])
 
     // An option given twice keeps its last value elsewhere; here it is more likely a slip.
     for (const auto &[id, values] : given) {
-        const OptionSpec &option = optionSpec(id);
+        const OptionEntry &option = optionEntry(id);
         if (values.size() > 1 && option.kind != ValueKind::None)
             return fail(
                 QStringLiteral("--%1 is given more than once").arg(QLatin1String(option.name)));

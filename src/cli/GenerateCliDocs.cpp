@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-using tunovo::cli::OptionSpec;
+using tunovo::cli::OptionEntry;
 using tunovo::cli::optionTable;
 using tunovo::cli::ValueKind;
 
@@ -27,7 +27,7 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 std::string flagLetters()
 {
     std::string letters;
-    for (const OptionSpec &option : optionTable()) {
+    for (const OptionEntry &option : optionTable()) {
         if (option.shortName != 0 && option.kind == ValueKind::None)
             letters += option.shortName;
     }
@@ -37,7 +37,7 @@ std::string flagLetters()
 std::string manOptions()
 {
     std::string text;
-    for (const OptionSpec &option : optionTable()) {
+    for (const OptionEntry &option : optionTable()) {
         const std::string name = replaced(option.name, "-", "\\-");
         text += ".TP\n";
         if (option.shortName != 0)
@@ -67,7 +67,7 @@ std::string bashCompletion()
     std::string words;
     std::string valueCases;
     std::string shortValueLetters;
-    for (const OptionSpec &option : optionTable()) {
+    for (const OptionEntry &option : optionTable()) {
         std::string names = std::string("--") + option.name;
         if (option.shortName != 0) {
             names = std::string("-") + option.shortName + "|" + names;
@@ -161,43 +161,43 @@ std::string zshDescription(const std::string &text)
 
 std::string zshCompletion()
 {
-    std::string specs;
-    for (const OptionSpec &option : optionTable()) {
+    std::string entries;
+    for (const OptionEntry &option : optionTable()) {
         const std::string longName = std::string("--") + option.name;
         const std::string shortName =
             option.shortName != 0 ? std::string("-") + option.shortName : std::string();
         const bool value = option.kind != ValueKind::None;
-        std::string spec = "    ";
+        std::string entry = "    ";
         if (!shortName.empty()) {
-            spec += "'(" + shortName + " " + longName + ")'{" + shortName + (value ? "+" : "") +
+            entry += "'(" + shortName + " " + longName + ")'{" + shortName + (value ? "+" : "") +
                 "," + longName + (value ? "=" : "") + "}'";
         } else {
-            spec += "'" + longName + (value ? "=" : "");
+            entry += "'" + longName + (value ? "=" : "");
         }
-        spec += "[" + zshDescription(option.help) + "]";
+        entry += "[" + zshDescription(option.help) + "]";
         if (value) {
-            spec += std::string(":") + zshDescription(option.valueName) + ":";
+            entry += std::string(":") + zshDescription(option.valueName) + ":";
             switch (option.kind) {
             case ValueKind::Word:
-                spec += std::string("(") + option.completions + ")";
+                entry += std::string("(") + option.completions + ")";
                 break;
             case ValueKind::Folder:
-                spec += "_files -/";
+                entry += "_files -/";
                 break;
             case ValueKind::File:
-                spec += "_files";
+                entry += "_files";
                 break;
             default:
-                spec += " ";
+                entry += " ";
                 break;
             }
         }
-        specs += spec + "' \\\n";
+        entries += entry + "' \\\n";
     }
     return "#compdef tunovo-cli\n"
            "# zsh completion for tunovo-cli, made from its option table.\n"
            "_arguments -s -S \\\n" +
-        specs + "    '*:lyrics file or folder:_files -g \"*.(#i)lrc(-.)\"'\n";
+        entries + "    '*:lyrics file or folder:_files -g \"*.(#i)lrc(-.)\"'\n";
 }
 
 // Text inside a single-quoted fish word.
@@ -220,7 +220,7 @@ std::string fishCompletion()
                        "    end\n"
                        "end\n"
                        "complete -c tunovo-cli -f -a '(__tunovo_cli_lyrics_paths)'\n";
-    for (const OptionSpec &option : optionTable()) {
+    for (const OptionEntry &option : optionTable()) {
         std::string line = "complete -c tunovo-cli";
         if (option.shortName != 0)
             line += std::string(" -s ") + option.shortName;

@@ -10,7 +10,7 @@ namespace {
 constexpr const char *encodingNames =
     "utf-8 gbk gb18030 big5 big5-hkscs utf-16le utf-16be utf-16 utf-32le utf-32be";
 
-const std::vector<OptionSpec> table = {
+const std::vector<OptionEntry> table = {
     { OptionId::Recursive, "recursive", 'r', ValueKind::None, nullptr,
       "Read every *.lrc file below each folder.",
       "Read every *.lrc file below each folder given (the extension in any case, in sorted "
@@ -92,37 +92,37 @@ const std::vector<OptionSpec> table = {
 
 } // namespace
 
-const std::vector<OptionSpec> &optionTable()
+const std::vector<OptionEntry> &optionTable()
 {
     return table;
 }
 
-const OptionSpec &optionSpec(OptionId id)
+const OptionEntry &optionEntry(OptionId id)
 {
     // The table lists the options in the order of OptionId.
     return table[std::size_t(id)];
 }
 
-const OptionSpec *findLongOption(const std::string &name)
+const OptionEntry *findLongOption(const std::string &name)
 {
-    const auto found = std::find_if(table.begin(), table.end(), [&name](const OptionSpec &option) {
+    const auto found = std::find_if(table.begin(), table.end(), [&name](const OptionEntry &option) {
         return option.name == name;
     });
     return found == table.end() ? nullptr : &*found;
 }
 
-const OptionSpec *findShortOption(char shortName)
+const OptionEntry *findShortOption(char shortName)
 {
     if (shortName == 0)
         return nullptr;
     const auto found =
-        std::find_if(table.begin(), table.end(), [shortName](const OptionSpec &option) {
+        std::find_if(table.begin(), table.end(), [shortName](const OptionEntry &option) {
             return option.shortName == shortName;
         });
     return found == table.end() ? nullptr : &*found;
 }
 
-std::string optionLabel(const OptionSpec &option)
+std::string optionLabel(const OptionEntry &option)
 {
     std::string label;
     if (option.shortName != 0)
@@ -143,7 +143,7 @@ std::string helpText()
         "\n"
         "Options:\n";
     constexpr std::size_t column = 28;
-    for (const OptionSpec &option : table) {
+    for (const OptionEntry &option : table) {
         // Long options line up whether or not they have a short name.
         std::string left =
             "  " + std::string(option.shortName != 0 ? "" : "    ") + optionLabel(option);

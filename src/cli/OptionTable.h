@@ -40,7 +40,7 @@ enum class ValueKind {
 
 // One option of tunovo-cli. --help, the man page's OPTIONS section and the shell completions are
 // all made from this table, so they cannot describe different options.
-struct OptionSpec
+struct OptionEntry
 {
     OptionId id;
     const char *name; // long name, without "--"
@@ -52,14 +52,14 @@ struct OptionSpec
     const char *completions; // values offered by the shells, separated by spaces; may be empty
 };
 
-const std::vector<OptionSpec> &optionTable();
+const std::vector<OptionEntry> &optionTable();
 
-const OptionSpec &optionSpec(OptionId id);
-const OptionSpec *findLongOption(const std::string &name);
-const OptionSpec *findShortOption(char shortName);
+const OptionEntry &optionEntry(OptionId id);
+const OptionEntry *findLongOption(const std::string &name);
+const OptionEntry *findShortOption(char shortName);
 
 // "-r, --recursive" or "--eol", as the help and messages name an option.
-std::string optionLabel(const OptionSpec &option);
+std::string optionLabel(const OptionEntry &option);
 
 // The whole --help text, with a final line break.
 std::string helpText();
