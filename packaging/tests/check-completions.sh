@@ -25,16 +25,18 @@ pass() {
 }
 
 # The completions bash offers for the words given, the last being the word under the cursor, as
-# sorted lines. compopt works only inside a completion, so it is stubbed out.
+# sorted lines, then "[filenames]" when they are to be shown as file names. compopt works only
+# while bash completes, so a stand-in records what it is asked.
 bash_complete() {
     bash --norc -c '
-        compopt() { :; }
+        compopt() { [[ $* == "-o filenames" ]] && filenames=1; }
         source "$1"
         shift
         COMP_WORDS=(tunovo-cli "$@")
         COMP_CWORD=$#
         _tunovo_cli
-        printf "%s\n" "${COMPREPLY[@]}" | sort' bash "$bash_file" "$@"
+        ((${#COMPREPLY[@]} == 0)) || printf "%s\n" "${COMPREPLY[@]}" | sort
+        [[ -z ${filenames:-} ]] || echo "[filenames]"' bash "$bash_file" "$@"
 }
 
 expect_bash() {
@@ -55,16 +57,16 @@ expect_bash "--eol=crlf --eol=lf" --eol=
 expect_bash "gb18030 gbk" --encoding gb
 expect_bash "big5 big5-hkscs" --from-encoding b
 # Folders only for -o, also at the end of a group of short options.
-expect_bash "music with space" -o ""
-expect_bash "music with space" -rfo ""
-expect_bash "--output-dir=music" --output-dir=m
+expect_bash "music with space [filenames]" -o ""
+expect_bash "music with space [filenames]" -rfo ""
+expect_bash "--output-dir=music [filenames]" --output-dir=m
 # Any file for --phrases; lyrics files and folders for paths.
-expect_bash "B.LRC a.lrc music notes.txt with space" --phrases ""
-expect_bash "B.LRC a.lrc music with space" -r ""
-expect_bash "music/c.lrc" music/
+expect_bash "B.LRC a.lrc music notes.txt with space [filenames]" --phrases ""
+expect_bash "B.LRC a.lrc music with space [filenames]" -r ""
+expect_bash "music/c.lrc [filenames]" music/
 expect_bash "" -j ""
 # After --, a word starting with "-" is a path too.
-expect_bash "" -- -
+expect_bash "[filenames]" -- -
 expect_bash "--recursive" --recursive --rec
 
 if command -v zsh >/dev/null; then

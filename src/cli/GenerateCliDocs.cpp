@@ -84,16 +84,19 @@ std::string bashCompletion()
             action = std::string("compgen -W '") + option.completions + "' -- \"$cur\"";
             break;
         case ValueKind::Folder:
-            action = "compopt -o filenames; compgen -d -- \"$cur\"";
+            action = "compgen -d -- \"$cur\"";
             break;
         case ValueKind::File:
-            action = "compopt -o filenames; compgen -f -- \"$cur\"";
+            action = "compgen -f -- \"$cur\"";
             break;
         default:
             action = ":";
             break;
         }
-        valueCases += "    " + names + ") mapfile -t COMPREPLY < <(" + action + ") ;;\n";
+        // compopt must run in the completion's own shell, not in the list's subshell.
+        const bool paths = option.kind == ValueKind::File || option.kind == ValueKind::Folder;
+        valueCases += "    " + names + ")" + (paths ? " compopt -o filenames;" : "") +
+            " mapfile -t COMPREPLY < <(" + action + ") ;;\n";
     }
     words.pop_back();
 
