@@ -246,6 +246,8 @@ void TestCliOptions::refusesUsageErrors_data()
         << Args { "--rec", "a" } << u("Unknown option \"--rec\"");
     QTest::newRow("unknown short option in a group")
         << Args { "-rx", "a" } << u("Unknown option \"-x\"");
+    QTest::newRow("a letter that is not ASCII, shown with its word")
+        << Args { "-r\xe6\x98\xa5", "a" } << u("Unknown option in \"-r春\"");
     QTest::newRow("a flag with a value") << Args { "--bom=yes", "a" } << u("--bom takes no value");
     QTest::newRow("a value missing at the end")
         << Args { "a", "--eol" } << u("--eol needs a value (lf|crlf)");
