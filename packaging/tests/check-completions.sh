@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Drives tunovo-cli's completions as the shells would: bash's completion function on a few command
-# lines, fish's own completer, and zsh loading its function.
+# Drives tunovo-cli's completions as the shells would: bash's completion function, zsh's line
+# editor in a pseudo-terminal and fish's own completer, on a few command lines each.
 # Usage: check-completions.sh <bash file> <zsh file> <fish file>
 set -euo pipefail
 
@@ -69,8 +69,54 @@ expect_bash "" -j ""
 expect_bash "[filenames]" -- -
 expect_bash "--recursive" --recursive --rec
 
+# zsh completes only in its line editor: an interactive zsh in a pseudo-terminal gets the line and
+# a tab, and what the terminal then shows is read back.
+cat >"$work/zsh-drive" <<'EOF_ZSH'
+# Usage: zsh -f zsh-drive COMPLETIONS_FOLDER WORK_FOLDER COMMAND_LINE WORD_TO_WAIT_FOR
+zmodload zsh/zpty
+# Reads what the terminal shows until it matches the pattern, or fails after 30 seconds.
+read_until() {
+    local chunk tries=0
+    while [[ $all != $~1 ]]; do
+        if zpty -r -t z chunk; then all+=$chunk; else sleep 0.1; fi
+        ((++tries < 300)) || { print -r -- "$all"; exit 1; }
+    done
+}
+all=
+zpty z 'zsh -f -i'
+# The quotes keep the prompt's text out of the echoed command, so only the prompt matches.
+zpty -w -n z "fpath=(${(q)1} \$fpath); autoload -Uz compinit; compinit -u -D; cd ${(q)2}; PS1='REA''DY> '"$'\r'
+read_until '*READY> *'
+all=
+zpty -w -n z "$3"$'\t'
+read_until "*${(b)4}*"
+# Ctrl-U clears the line; then a marker that only the command's output spells whole.
+zpty -w -n z $'\x15'"echo DO''NE"$'\r'
+read_until $'*DONE\r*'
+print -r -- "$all"
+zpty -d z
+EOF_ZSH
+
+# The completions zsh shows for a command line must hold every word of the first list and none of
+# the second.
+expect_zsh() {
+    local line=$1 wanted=$2 unwanted=$3 shown word ok=1
+    shown=$(timeout 60 zsh -f "$work/zsh-drive" "$(dirname "$zsh_file")" "$work/files" "$line" \
+        "${wanted%% *}" 2>&1 | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r\a\b') || ok=0
+    for word in $wanted; do grep -qF -- "$word" <<<"$shown" || ok=0; done
+    for word in $unwanted; do grep -qF -- "$word" <<<"$shown" && ok=0; done
+    [ $ok = 1 ] && pass "zsh: '$line' shows $wanted" \
+        || fail "zsh: '$line': wanted '$wanted', not '$unwanted'; shown: $shown"
+}
+
 if command -v zsh >/dev/null; then
     zsh -n "$zsh_file" && pass "zsh: the file parses" || fail "zsh: the file does not parse"
+    expect_zsh "tunovo-cli --e" "--encoding --eol" "--bom"
+    expect_zsh "tunovo-cli --eol " "crlf lf" "a.lrc"
+    expect_zsh "tunovo-cli -o " "music/ with" "a.lrc"
+    expect_zsh "tunovo-cli " "a.lrc B.LRC music/" "notes.txt"
+    # The description's brackets and colons come through as written.
+    expect_zsh "tunovo-cli --" "removes: [mm:ss] and" "all-tags"
     # The file is a function body, loaded as zsh loads completion functions from fpath.
     if zsh -f -c "fpath=($(dirname "$zsh_file") \$fpath); autoload -Uz compinit; compinit -u -D;
             autoload +X -Uz $(basename "$zsh_file")" >"$work/zsh.log" 2>&1 \
