@@ -2,8 +2,6 @@
 #include "CliOptions.h"
 #include "TerminalText.h"
 
-#include "text/SystemText.h"
-
 #include <QCoreApplication>
 
 #include <cerrno>
