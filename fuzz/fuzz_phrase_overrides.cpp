@@ -18,12 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     const tunovo::PrefixMatcher &matcher = loaded.value->matcher();
-    check(qsizetype(matcher.keys().size()) == loaded.value->count());
+    check(matcher.count() == loaded.value->count());
     tunovo::ConversionOptions options;
     options.overrides = loaded.value;
-    for (std::size_t i = 0; i < matcher.keys().size() && i < 8; ++i) {
-        const QString &key = matcher.keys()[i];
-        const QString value = matcher.value(int(i)).toString();
+    for (int i = 0; i < matcher.count() && i < 8; ++i) {
+        const QString key = matcher.key(i).toString();
+        const QString value = matcher.value(i).toString();
         for (const auto target :
              { tunovo::ChineseScript::Simplified, tunovo::ChineseScript::Traditional })
             check(tunovo::convertLines({ key }, target, options).constFirst() == value);

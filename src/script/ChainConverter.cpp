@@ -16,28 +16,21 @@ namespace {
 
 // A group's dictionaries in order, nested groups opened: DictGroup asks them in this order and
 // takes the first that has a key at the place.
-void collectLayers(const opencc::DictPtr &dict, std::vector<PrefixMatcher::Entry> &entries,
-                   int &layer)
+void collectLayers(const opencc::DictPtr &dict, PrefixMatcher::Entries &entries, int &layer)
 {
     if (const auto group = std::dynamic_pointer_cast<opencc::DictGroup>(dict)) {
         for (const opencc::DictPtr &member : group->GetDicts())
             collectLayers(member, entries, layer);
         return;
     }
-    const opencc::LexiconPtr lexicon = dict->GetLexicon();
-    entries.reserve(entries.size() + lexicon->Length());
-    for (const auto &entry : *lexicon) {
-        const std::string key = entry->Key();
-        const std::string value = entry->GetDefault();
-        entries.push_back({ QString::fromUtf8(key.data(), qsizetype(key.size())),
-                            QString::fromUtf8(value.data(), qsizetype(value.size())), layer });
-    }
+    for (const auto &entry : *dict->GetLexicon())
+        entries.addUtf8(entry->Key(), entry->GetDefault(), layer);
     ++layer;
 }
 
 PrefixMatcher matcherFor(const opencc::DictPtr &dict)
 {
-    std::vector<PrefixMatcher::Entry> entries;
+    PrefixMatcher::Entries entries;
     int layer = 0;
     collectLayers(dict, entries, layer);
     return PrefixMatcher(std::move(entries));
@@ -86,13 +79,17 @@ ChainConverter::ChainConverter(const opencc::Converter &openCC)
     for (const PrefixMatcher &dict : m_chain)
         takeKeyUnits(dict);
 
-    const std::vector<QString> &keys = m_segmentation.keys();
-    m_segmentValues.resize(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const auto *key = reinterpret_cast<const char16_t *>(keys[i].utf16());
-        convertSegment(key, key + keys[i].size(), m_segmentValues[i]);
-        m_segmentValues[i].squeeze();
+    // All in one string: a string each would cost more to make than the conversions.
+    QString values;
+    m_segmentValueStarts.reserve(std::size_t(m_segmentation.count()) + 1);
+    for (int i = 0; i < m_segmentation.count(); ++i) {
+        m_segmentValueStarts.push_back(values.size());
+        const QStringView key = m_segmentation.key(i);
+        convertSegment(key.utf16(), key.utf16() + key.size(), values);
     }
+    m_segmentValueStarts.push_back(values.size());
+    values.squeeze();
+    m_segmentValues = values;
 }
 
 void ChainConverter::convertSegment(const char16_t *begin, const char16_t *end, QString &out) const
@@ -129,13 +126,27 @@ void ChainConverter::convert(QStringView text, QString &out, const PrefixMatcher
         return overrides && overrides->mayStart(*at) && overrides->match(at, end, found);
     };
     PrefixMatcher::Match found;
+    // A segmentation match found where a run of unmatched characters ended, kept for the next
+    // round instead of being looked up again.
+    const char16_t *matchedAt = nullptr;
+    PrefixMatcher::Match matched;
     while (position < end) {
-        if (overrideAt(position, found)) {
+        if (position != matchedAt && overrideAt(position, found)) {
             out += overrides->value(found.value);
             position += found.length;
             continue;
         }
         const char16_t *const start = position++;
+        if (start == matchedAt
+            || (!m_inert[*start] && m_segmentation.mayStart(*start)
+                && m_segmentation.match(start, end, matched))) {
+            const auto index = std::size_t(matched.value);
+            out += QStringView(m_segmentValues)
+                       .sliced(m_segmentValueStarts[index],
+                               m_segmentValueStarts[index + 1] - m_segmentValueStarts[index]);
+            position = start + matched.length;
+            continue;
+        }
         if (m_inert[*start]) {
             while (position < end && m_inert[*position]
                    && !(overrides && overrides->mayStart(*position)))
@@ -143,19 +154,16 @@ void ChainConverter::convert(QStringView text, QString &out, const PrefixMatcher
             append(out, start, position);
             continue;
         }
-        if (m_segmentation.mayStart(*start) && m_segmentation.match(start, end, found)) {
-            out += m_segmentValues[std::size_t(found.value)];
-            position = start + found.length;
-            continue;
-        }
         // Characters where no key starts make one segment, as in OpenCC; an inert character
         // ends it early, which changes nothing, since no key can reach across it.
-        PrefixMatcher::Match next;
-        while (position < end && !m_inert[*position]
-               && !(m_segmentation.mayStart(*position)
-                    && m_segmentation.match(position, end, next))
-               && !overrideAt(position, next))
+        while (position < end && !m_inert[*position] && !overrideAt(position, found)) {
+            if (m_segmentation.mayStart(*position)
+                && m_segmentation.match(position, end, matched)) {
+                matchedAt = position;
+                break;
+            }
             ++position;
+        }
         convertSegment(start, position, out);
     }
 }

@@ -36,8 +36,9 @@ private:
 
     PrefixMatcher m_segmentation;
     std::vector<PrefixMatcher> m_chain;
-    // What each key of the segmentation dictionary becomes through the chain.
-    std::vector<QString> m_segmentValues;
+    // What each key of the segmentation dictionary becomes through the chain, one after another.
+    QString m_segmentValues;
+    std::vector<qsizetype> m_segmentValueStarts;
     // Units that occur in no key: nothing is ever matched across them.
     std::vector<bool> m_inert = std::vector<bool>(0x10000, true);
 };

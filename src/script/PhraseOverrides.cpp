@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QStringDecoder>
 
-#include <vector>
 
 namespace tunovo {
 
@@ -28,7 +27,7 @@ Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteA
                                    .arg(reason));
     };
 
-    std::vector<PrefixMatcher::Entry> entries;
+    PrefixMatcher::Entries entries;
     QHash<QString, qsizetype> lineOfKey;
     QByteArrayView rest(bytes);
     if (rest.startsWith("\xEF\xBB\xBF"))
@@ -66,11 +65,9 @@ Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteA
             return fault(lineNumber,
                          QStringLiteral("\"%1\" is already given on line %2").arg(key).arg(*earlier));
         lineOfKey.insert(key, lineNumber);
-        entries.push_back({ key, value, 0 });
+        entries.add(key, value, 0);
     }
-    const auto count = qsizetype(entries.size());
-    return { std::make_shared<const PhraseOverrides>(PrefixMatcher(std::move(entries)), count),
-             {} };
+    return { std::make_shared<const PhraseOverrides>(PrefixMatcher(std::move(entries))), {} };
 }
 
 Result<std::shared_ptr<const PhraseOverrides>> loadPhraseOverrides(const QByteArray &path)

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
+
 #include <memory>
 
 namespace tunovo {
@@ -15,17 +17,15 @@ namespace tunovo {
 class PhraseOverrides final
 {
 public:
-    explicit PhraseOverrides(PrefixMatcher matcher, qsizetype count)
+    explicit PhraseOverrides(PrefixMatcher matcher)
         : m_matcher(std::move(matcher))
-        , m_count(count)
     { }
 
     const PrefixMatcher &matcher() const { return m_matcher; }
-    qsizetype count() const { return m_count; }
+    qsizetype count() const { return m_matcher.count(); }
 
 private:
     PrefixMatcher m_matcher;
-    qsizetype m_count = 0;
 };
 
 // Reads an overrides file: UTF-8 text, one "key<TAB>value" a line, OpenCC's dictionary text form;
