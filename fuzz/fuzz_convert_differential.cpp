@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QString>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,7 +52,8 @@ Pair load(const char *name)
 
 void addKeys(const opencc::DictPtr &dict, QSet<QString> &keys)
 {
-    for (const auto &entry : *dict->GetLexicon())
+    const opencc::LexiconPtr lexicon = dict->GetLexicon();
+    for (const auto &entry : *lexicon)
         keys.insert(QString::fromStdString(entry->Key()));
 }
 
@@ -138,7 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     for (const Pair &pair : loaded.pairs) {
-        const QString expected = QString::fromStdString(pair.openCC->Convert(text.toStdString()));
+        // Decoded with a U+FEFF at the start kept, as OpenCC keeps it; fromStdString drops it.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const QString expected = decoder(pair.openCC->Convert(text.toStdString()));
         QString converted;
         pair.ours->convert(text, converted);
         if (converted != expected) {

@@ -75,6 +75,9 @@ void TestScript::convertsWords_data()
                                  << u("a") + QChar(0) + u("b");
     QTest::newRow("zero between words")
         << u("头发") + QChar(0) + u("后来") << traditional << u("頭髮") + QChar(0) + u("後來");
+    // A line that starts with U+FEFF keeps it: it is text here, the file's mark is long gone.
+    QTest::newRow("U+FEFF at the start") << QChar(0xFEFF) + u("头发") << traditional
+                                         << QChar(0xFEFF) + u("頭髮");
     QTest::newRow("zero at both ends")
         << QChar(0) + u("发展") + QChar(0) << traditional << QChar(0) + u("發展") + QChar(0);
 

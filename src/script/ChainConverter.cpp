@@ -23,7 +23,9 @@ void collectLayers(const opencc::DictPtr &dict, PrefixMatcher::Entries &entries,
             collectLayers(member, entries, layer);
         return;
     }
-    for (const auto &entry : *dict->GetLexicon())
+    // Held here: a group's lexicon is made for the call and gone after the statement.
+    const opencc::LexiconPtr lexicon = dict->GetLexicon();
+    for (const auto &entry : *lexicon)
         entries.addUtf8(entry->Key(), entry->GetDefault(), layer);
     ++layer;
 }

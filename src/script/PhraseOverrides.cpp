@@ -43,7 +43,9 @@ Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteA
         if (line.trimmed().isEmpty() || line.startsWith('#'))
             continue;
 
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // The file's own mark is gone by now; U+FEFF at the start of a later line is text.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless
+                                   | QStringDecoder::Flag::ConvertInitialBom);
         const QString text = decoder.decode(line);
         if (decoder.hasError())
             return fault(lineNumber, QStringLiteral("not valid UTF-8"));
