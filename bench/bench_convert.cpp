@@ -127,13 +127,13 @@ QStringList convertWithOpenCC(const QStringList &lines, const opencc::SimpleConv
     std::atomic<std::size_t> next { 0 };
     const auto work = [&] {
         for (std::size_t piece; (piece = next++) < pieces.size();) {
-            const QByteArray utf8 = lines.mid(pieces[piece].first,
-                                              pieces[piece].second - pieces[piece].first)
-                                        .join(QLatin1Char('\n'))
-                                        .toUtf8();
-            converted[piece] = QString::fromStdString(openCC.Convert(utf8.constData(),
-                                                                     size_t(utf8.size())))
-                                   .split(QLatin1Char('\n'));
+            const QByteArray utf8 =
+                lines.mid(pieces[piece].first, pieces[piece].second - pieces[piece].first)
+                    .join(QLatin1Char('\n'))
+                    .toUtf8();
+            converted[piece] =
+                QString::fromStdString(openCC.Convert(utf8.constData(), size_t(utf8.size())))
+                    .split(QLatin1Char('\n'));
         }
     };
     std::vector<std::thread> helpers;

@@ -44,8 +44,8 @@ Pair load(const char *name)
     const tunovo::ResolvedConfig config = tunovo::resolveConversionConfig(path);
     check(config.error.isEmpty());
     Pair pair;
-    pair.openCC = opencc::Config().NewFromString(config.json,
-                                                 QFileInfo(path).absolutePath().toStdString());
+    pair.openCC =
+        opencc::Config().NewFromString(config.json, QFileInfo(path).absolutePath().toStdString());
     pair.ours = std::make_unique<tunovo::ChainConverter>(*pair.openCC);
     return pair;
 }
@@ -72,10 +72,10 @@ const Setup &setup()
         for (const char *name : { "s2tw.json", "tw2s.json" }) {
             result.pairs.push_back(load(name));
             const opencc::Converter &openCC = *result.pairs.back().openCC;
-            addKeys(std::dynamic_pointer_cast<opencc::MaxMatchSegmentation>(
-                        openCC.GetSegmentation())
-                        ->GetDict(),
-                    keys);
+            addKeys(
+                std::dynamic_pointer_cast<opencc::MaxMatchSegmentation>(openCC.GetSegmentation())
+                    ->GetDict(),
+                keys);
             for (const opencc::ConversionPtr &conversion :
                  openCC.GetConversionChain()->GetConversions())
                 addKeys(conversion->GetDict(), keys);

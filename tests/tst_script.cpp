@@ -76,8 +76,8 @@ void TestScript::convertsWords_data()
     QTest::newRow("zero between words")
         << u("头发") + QChar(0) + u("后来") << traditional << u("頭髮") + QChar(0) + u("後來");
     // A line that starts with U+FEFF keeps it: it is text here, the file's mark is long gone.
-    QTest::newRow("U+FEFF at the start") << QChar(0xFEFF) + u("头发") << traditional
-                                         << QChar(0xFEFF) + u("頭髮");
+    QTest::newRow("U+FEFF at the start")
+        << QChar(0xFEFF) + u("头发") << traditional << QChar(0xFEFF) + u("頭髮");
     QTest::newRow("zero at both ends")
         << QChar(0) + u("发展") + QChar(0) << traditional << QChar(0) + u("發展") + QChar(0);
 
@@ -202,11 +202,15 @@ void TestScript::matchesOpenCCsOwnTool()
     // Every example file's lines, both scripts mixed, plus phrases that need context: overlapping
     // keys of both layers, keys cut short at the end of a line, characters the chain's second
     // step changes, and characters outside the BMP.
-    QStringList lines { u("头发和面条都在里面"), u("我看着他理发"), u("乾燥的後來，著名的皇后"),
+    QStringList lines { u("头发和面条都在里面"),
+                        u("我看着他理发"),
+                        u("乾燥的後來，著名的皇后"),
                         u("从小到大只有是只能三国历史换上复古千万里好几只有面包和面孔"),
-                        u("重庆小面积重庆小面重庆小"), u("干我啥事干我什么事干"),
+                        u("重庆小面积重庆小面重庆小"),
+                        u("干我啥事干我什么事干"),
                         u("纯吃茶喫茶吃茶 擡头抬头 牛骥同皂 牛骥同一皁"),
-                        u("這周复习那几周茶几周围多少周边"), u("𠀀头发𠀀 a\tb 1.5"),
+                        u("這周复习那几周茶几周围多少周边"),
+                        u("𠀀头发𠀀 a\tb 1.5"),
                         u("什麼 老么 抬頭擡頭 乾安縣乾隆 慰藉著 裡面為了") };
     QDirIterator examples(QStringLiteral(TUNOVO_EXAMPLES), { u("*.lrc") });
     while (examples.hasNext()) {
@@ -274,7 +278,8 @@ void TestScript::loadsPhraseOverrides_data()
                                   << u("line 1: the phrase before the tab is empty");
     QTest::newRow("empty value") << QByteArray("# x\n头发\t\n") << 0
                                  << u("line 2: nothing after the tab");
-    QTest::newRow("two tabs") << QByteArray("头发\t頭\t髮\n") << 0 << u("line 1: more than one tab");
+    QTest::newRow("two tabs") << QByteArray("头发\t頭\t髮\n") << 0
+                              << u("line 1: more than one tab");
     QTest::newRow("twice the same phrase") << QByteArray("头发\t頭髮\n\n头发\t头发\n") << 0
                                            << u("line 3: \"头发\" is already given on line 1");
     QTest::newRow("not UTF-8") << QByteArray("头发\t頭髮\n\xCD\xB7\t\xB7\xA2\n") << 0
@@ -337,8 +342,7 @@ void TestScript::overridesWin_data()
         << QByteArray("头\tX\n") << u("头发") << traditional << u("X發");
     // Where a dictionary phrase has been taken, the scan goes on after it, as in OpenCC.
     QTest::newRow("right after a dictionary phrase")
-        << QByteArray("和面\t和面\n发和\t发和\n") << u("头发和面") << traditional
-        << u("頭髮和面");
+        << QByteArray("和面\t和面\n发和\t发和\n") << u("头发和面") << traditional << u("頭髮和面");
     QTest::newRow("Latin text and inert characters")
         << QByteArray("Jay\t杰伦\n") << u("I love Jay. 后来") << traditional
         << u("I love 杰伦. 後來");

@@ -139,9 +139,9 @@ void ChainConverter::convert(QStringView text, QString &out, const PrefixMatcher
             continue;
         }
         const char16_t *const start = position++;
-        if (start == matchedAt
-            || (!m_inert[*start] && m_segmentation.mayStart(*start)
-                && m_segmentation.match(start, end, matched))) {
+        if (start == matchedAt ||
+            (!m_inert[*start] && m_segmentation.mayStart(*start) &&
+             m_segmentation.match(start, end, matched))) {
             const auto index = std::size_t(matched.value);
             out += QStringView(m_segmentValues)
                        .sliced(m_segmentValueStarts[index],
@@ -150,8 +150,8 @@ void ChainConverter::convert(QStringView text, QString &out, const PrefixMatcher
             continue;
         }
         if (m_inert[*start]) {
-            while (position < end && m_inert[*position]
-                   && !(overrides && overrides->mayStart(*position)))
+            while (position < end && m_inert[*position] &&
+                   !(overrides && overrides->mayStart(*position)))
                 ++position;
             append(out, start, position);
             continue;
@@ -159,8 +159,8 @@ void ChainConverter::convert(QStringView text, QString &out, const PrefixMatcher
         // Characters where no key starts make one segment, as in OpenCC; an inert character
         // ends it early, which changes nothing, since no key can reach across it.
         while (position < end && !m_inert[*position] && !overrideAt(position, found)) {
-            if (m_segmentation.mayStart(*position)
-                && m_segmentation.match(position, end, matched)) {
+            if (m_segmentation.mayStart(*position) &&
+                m_segmentation.match(position, end, matched)) {
                 matchedAt = position;
                 break;
             }

@@ -42,8 +42,8 @@ QString defaultConversionDataDirectory()
     const QString suffix = QStringLiteral("/share/tunovo/conversion");
     // Resolved through /proc, which needs no QCoreApplication, so the core works without one.
     const QFileInfo program(QStringLiteral("/proc/self/exe"));
-    const QString beside =
-        QDir::cleanPath(QFileInfo(program.canonicalFilePath()).absolutePath() + QStringLiteral("/..") + suffix);
+    const QString beside = QDir::cleanPath(QFileInfo(program.canonicalFilePath()).absolutePath() +
+                                           QStringLiteral("/..") + suffix);
     if (QFileInfo::exists(beside + QStringLiteral("/s2tw.json")))
         return beside;
     return QStringLiteral(TUNOVO_INSTALL_PREFIX) + suffix;
@@ -60,9 +60,8 @@ ResolvedConfig resolveConversionConfig(const QString &configPath)
         return { {}, parseError.errorString() };
     if (!document.isObject())
         return { {}, QStringLiteral("not a JSON object") };
-    const QJsonValue resolved =
-        resolveFiles(document.object(), QFileInfo(configPath).absoluteDir(),
-                     QDir(QStringLiteral(TUNOVO_OPENCC_DATA_DIR)));
+    const QJsonValue resolved = resolveFiles(document.object(), QFileInfo(configPath).absoluteDir(),
+                                             QDir(QStringLiteral(TUNOVO_OPENCC_DATA_DIR)));
     return { QJsonDocument(resolved.toObject()).toJson(QJsonDocument::Compact).toStdString(), {} };
 }
 

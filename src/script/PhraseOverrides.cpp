@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QStringDecoder>
 
-
 namespace tunovo {
 
 namespace {
@@ -17,14 +16,12 @@ constexpr qint64 overridesSizeLimit = 16 * 1024 * 1024;
 } // namespace
 
 Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteArray &bytes,
-                                                                     const QString &shownName)
+                                                                    const QString &shownName)
 {
     using Loaded = Result<std::shared_ptr<const PhraseOverrides>>;
     const auto fault = [&shownName](qsizetype line, const QString &reason) {
-        return Loaded::failure(QStringLiteral("Phrase file \"%1\", line %2: %3")
-                                   .arg(shownName)
-                                   .arg(line)
-                                   .arg(reason));
+        return Loaded::failure(
+            QStringLiteral("Phrase file \"%1\", line %2: %3").arg(shownName).arg(line).arg(reason));
     };
 
     PrefixMatcher::Entries entries;
@@ -44,8 +41,9 @@ Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteA
             continue;
 
         // The file's own mark is gone by now; U+FEFF at the start of a later line is text.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless
-                                   | QStringDecoder::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless |
+                                   QStringDecoder::Flag::ConvertInitialBom);
         const QString text = decoder.decode(line);
         if (decoder.hasError())
             return fault(lineNumber, QStringLiteral("not valid UTF-8"));
@@ -53,7 +51,8 @@ Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteA
             return fault(lineNumber, QStringLiteral("a control character inside the line"));
         const qsizetype tab = text.indexOf(QLatin1Char('\t'));
         if (tab < 0)
-            return fault(lineNumber, QStringLiteral("no tab between the phrase and what it becomes"));
+            return fault(lineNumber,
+                         QStringLiteral("no tab between the phrase and what it becomes"));
         if (text.indexOf(QLatin1Char('\t'), tab + 1) >= 0)
             return fault(lineNumber, QStringLiteral("more than one tab"));
         const QString key = text.first(tab);
@@ -64,8 +63,9 @@ Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteA
             return fault(lineNumber, QStringLiteral("nothing after the tab"));
         const auto earlier = lineOfKey.constFind(key);
         if (earlier != lineOfKey.constEnd())
-            return fault(lineNumber,
-                         QStringLiteral("\"%1\" is already given on line %2").arg(key).arg(*earlier));
+            return fault(
+                lineNumber,
+                QStringLiteral("\"%1\" is already given on line %2").arg(key).arg(*earlier));
         lineOfKey.insert(key, lineNumber);
         entries.add(key, value, 0);
     }

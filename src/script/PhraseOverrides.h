@@ -35,6 +35,6 @@ Result<std::shared_ptr<const PhraseOverrides>> loadPhraseOverrides(const QByteAr
 
 // The same on bytes already read; shownName is what the errors call the file.
 Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteArray &bytes,
-                                                                     const QString &shownName);
+                                                                    const QString &shownName);
 
 } // namespace tunovo

@@ -26,8 +26,9 @@ std::uint32_t PrefixMatcher::Entries::append(const std::string &utf8)
     // UTF-8 never takes fewer bytes than UTF-16 takes units.
     m_text.resize(start + utf8.size());
     // A key or value may start with U+FEFF, which a decoder would otherwise take for a mark.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless
-                               | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless |
+                               QStringDecoder::Flag::ConvertInitialBom);
     auto *const out = reinterpret_cast<QChar *>(m_text.data() + start);
     const QChar *const end =
         decoder.appendToBuffer(out, QByteArrayView(utf8.data(), qsizetype(utf8.size())));

@@ -126,8 +126,8 @@ bool holdsKana(QStringView line)
         const char16_t code = unit.unicode();
         // Hiragana and katakana letters, the small katakana for Ainu, and half-width katakana.
         // U+30FB (middle dot) and U+30FC (long-vowel mark) also appear in Chinese text.
-        if ((code >= 0x3041 && code <= 0x30FA) || (code >= 0x31F0 && code <= 0x31FF)
-            || (code >= 0xFF66 && code <= 0xFF9D))
+        if ((code >= 0x3041 && code <= 0x30FA) || (code >= 0x31F0 && code <= 0x31FF) ||
+            (code >= 0xFF66 && code <= 0xFF9D))
             return true;
     }
     return false;
@@ -161,8 +161,7 @@ QStringList convertLines(QStringList lines, ChineseScript target, const Conversi
     const auto work = [&] {
         try {
             for (std::size_t piece; (piece = nextPiece++) < pieces;)
-                convertPiece(lineData, starts[piece], starts[piece + 1], *converter.chain,
-                             options);
+                convertPiece(lineData, starts[piece], starts[piece + 1], *converter.chain, options);
         } catch (...) {
             const std::lock_guard<std::mutex> lock(failureMutex);
             failure = std::current_exception();
