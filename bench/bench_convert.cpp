@@ -72,7 +72,8 @@ void measureConversionParts(QPlainTextEdit *memo)
 {
     QElapsedTimer timer;
     timer.start();
-    const QString error = tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error;
+    const QString error =
+        tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error.reason;
     report("conversion: dictionaries loaded, converter built", bench::milliseconds(timer));
     if (!error.isEmpty())
         std::fprintf(stderr, "  converter error: %s\n", qPrintable(error));
@@ -156,7 +157,8 @@ int compareConverters(const QString &path)
         return 1;
     }
     QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    const QString error = tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error;
+    const QString error =
+        tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error.reason;
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
@@ -234,7 +236,7 @@ int main(int argc, char *argv[])
     if (!loadOnly) {
         // The command would wait on an error box that nobody closes.
         const QString error =
-            tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error;
+            tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error.reason;
         if (!error.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;

@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/TRegExp.h"
+#include "lyrics/WindowTagPasses.h"
 #include "text/TextDecoding.h"
 
 #include <QByteArray>
@@ -105,10 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
 
-    // Kept from one input to the next, as the window keeps its one component across loads.
-    static TRegExp regExp;
     const QStringList before = decoded.value.lines;
-    tunovo::removeTimeTags(decoded.value.lines, regExp);
+    tunovo::removeWindowTags(decoded.value.lines);
     check(decoded.value.lines.size() == before.size());
     for (qsizetype i = 0; i < before.size(); ++i)
         check(decoded.value.lines.at(i) == fuzz::referenceTagPasses(before.at(i)));

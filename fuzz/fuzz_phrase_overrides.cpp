@@ -12,9 +12,10 @@ using fuzz::check;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const auto loaded = tunovo::parsePhraseOverrides(bytes, QStringLiteral("fuzz.txt"));
+    const auto loaded = tunovo::parsePhraseOverrides(bytes, QByteArrayLiteral("fuzz.txt"));
     if (!loaded.ok()) {
-        check(loaded.error.contains(QLatin1String("line ")));
+        check(loaded.error.kind == tunovo::ErrorKind::NotText &&
+              loaded.error.reason.startsWith(QLatin1String("Line ")));
         return 0;
     }
     const tunovo::PrefixMatcher &matcher = loaded.value->matcher();

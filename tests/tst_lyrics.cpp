@@ -1,5 +1,7 @@
+#include "lyrics/LyricsCleaning.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/TRegExp.h"
+#include "lyrics/WindowTagPasses.h"
 
 #include "TestSupport.h"
 
@@ -13,6 +15,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// A file's lines as the window shows them; a failure shows as its message.
+QStringList readAndClean(const QByteArray &path)
+{
+    tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
+    if (!read.ok())
+        return { read.error.message() };
+    return tunovo::cleanLines(std::move(read.value.lines), tunovo::CleanOptions()).value;
+}
+
+} // namespace
+
 class TestLyrics final : public QObject
 {
     Q_OBJECT
@@ -20,7 +35,6 @@ class TestLyrics final : public QObject
 private slots:
     void removesTimeTags_data();
     void removesTimeTags();
-    void keepsTheRegExpSettings();
     void regExpHonoursGlobal();
     void readsFiles_data();
     void readsFiles();
@@ -106,28 +120,11 @@ void TestLyrics::removesTimeTags()
     QFETCH(QString, line);
     QFETCH(QString, expected);
 
-    QStringList lines { u("before"), line, u("after") };
-    TRegExp regExp;
-    tunovo::removeTimeTags(lines, regExp);
+    const tunovo::Result<QStringList> cleaned =
+        tunovo::cleanLines({ u("before"), line, u("after") }, tunovo::CleanOptions());
+    QVERIFY(cleaned.ok());
     // Lines are only shortened: never removed, merged or added.
-    QCOMPARE(lines, QStringList({ u("before"), expected, u("after") }));
-}
-
-void TestLyrics::keepsTheRegExpSettings()
-{
-    TRegExp regExp;
-    QStringList lines { u("[00:01]a") };
-    tunovo::removeTimeTags(lines, regExp);
-    QVERIFY(regExp.Global());
-    QVERIFY(regExp.IgnoreCase());
-    QCOMPARE(regExp.Pattern(), tunovo::longTimeTagPattern);
-
-    // A later load sets everything again, so an odd earlier state cannot leak into it.
-    regExp.setGlobal(false);
-    regExp.setPattern(u("x"));
-    lines = QStringList { u("[00:01][00:02]a[00:03.00]") };
-    tunovo::removeTimeTags(lines, regExp);
-    QCOMPARE(lines, QStringList { u("a") });
+    QCOMPARE(cleaned.value, QStringList({ u("before"), expected, u("after") }));
 }
 
 void TestLyrics::regExpHonoursGlobal()
@@ -182,12 +179,8 @@ void TestLyrics::readsFiles()
     QFETCH(QString, example);
     QFETCH(QStringList, expected);
 
-    tunovo::Result<QStringList> read =
-        tunovo::readLyricsFile(QFile::encodeName(QStringLiteral(TUNOVO_EXAMPLES "/") + example));
-    QVERIFY2(read.ok(), qPrintable(read.error));
-    TRegExp regExp;
-    tunovo::removeTimeTags(read.value, regExp);
-    QCOMPARE(read.value, expected);
+    QCOMPARE(readAndClean(QFile::encodeName(QStringLiteral(TUNOVO_EXAMPLES "/") + example)),
+             expected);
 }
 
 void TestLyrics::readsOddlyEncodedFiles_data()
@@ -225,11 +218,7 @@ void TestLyrics::readsOddlyEncodedFiles()
     QVERIFY(dir.isValid());
     const QByteArray path = QFile::encodeName(dir.filePath(u("odd.lrc")));
     QVERIFY(writeBytes(path, bytes));
-    tunovo::Result<QStringList> read = tunovo::readLyricsFile(path);
-    QVERIFY2(read.ok(), qPrintable(read.error));
-    TRegExp regExp;
-    tunovo::removeTimeTags(read.value, regExp);
-    QCOMPARE(read.value, expected);
+    QCOMPARE(readAndClean(path), expected);
 }
 
 void TestLyrics::reportsUnreadableFiles_data()
@@ -255,14 +244,17 @@ void TestLyrics::reportsUnreadableFiles()
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
 
-    const tunovo::Result<QStringList> read = tunovo::readLyricsFile(path);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
+    const QString message = read.error.message();
     QVERIFY(QDir::setCurrent(previous));
 
     // A relative path is shown completed with the current folder.
     const QString shown =
         path.isEmpty() ? QString() : dir.path() + u("/") + QString::fromUtf8(path);
-    QCOMPARE(read.error, u("Cannot open file \"%1\". %2").arg(shown, reason));
-    QVERIFY(read.value.isEmpty());
+    QCOMPARE(read.error.kind, tunovo::ErrorKind::Unreadable);
+    QCOMPARE(read.error.path, path);
+    QCOMPARE(message, u("Cannot open file \"%1\". %2").arg(shown, reason));
+    QVERIFY(read.value.lines.isEmpty());
 }
 
 void TestLyrics::refusesHugeFiles()
@@ -276,16 +268,17 @@ void TestLyrics::refusesHugeFiles()
     QVERIFY(file.resize(tunovo::maxLyricsFileSize + 1));
     file.close();
 
-    const tunovo::Result<QStringList> read = tunovo::readLyricsFile(path);
-    QCOMPARE(read.error,
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
+    QCOMPARE(read.error.kind, tunovo::ErrorKind::TooLarge);
+    QCOMPARE(read.error.message(),
              u("Cannot open file \"%1\". The file is too large for a lyrics file (the "
                "limit is 8 MiB)")
                  .arg(QFile::decodeName(path)));
-    QVERIFY(read.value.isEmpty());
+    QVERIFY(read.value.lines.isEmpty());
 
     // Exactly at the limit is still a lyrics file.
     QVERIFY(file.resize(tunovo::maxLyricsFileSize));
-    QVERIFY(!tunovo::readLyricsFile(path).error.contains(u("too large")));
+    QVERIFY(tunovo::readLyricsFile(path).error.kind != tunovo::ErrorKind::TooLarge);
 }
 
 void TestLyrics::limitsTheLines_data()
@@ -315,12 +308,13 @@ void TestLyrics::limitsTheLines()
     const QByteArray path = QFile::encodeName(dir.filePath(u("many.lrc")));
     QVERIFY(writeBytes(path, lineEnd.repeated(lines)));
 
-    const tunovo::Result<QStringList> read = tunovo::readLyricsFile(path);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
     if (accepted) {
-        QVERIFY2(read.ok(), qPrintable(read.error));
-        QCOMPARE(read.value.size(), lines);
+        QVERIFY2(read.ok(), qPrintable(read.error.message()));
+        QCOMPARE(read.value.lines.size(), lines);
     } else {
-        QCOMPARE(read.error,
+        QCOMPARE(read.error.kind, tunovo::ErrorKind::TooManyLines);
+        QCOMPARE(read.error.message(),
                  u("Cannot open file \"%1\". The file has too many lines for a lyrics "
                    "file (the limit is 100,000)")
                      .arg(QFile::decodeName(path)));
@@ -347,7 +341,9 @@ void TestLyrics::limitsTheShownLineLength()
     QFETCH(QString, reason);
 
     const tunovo::Result<void> shown = tunovo::checkShownLines("/a/long.lrc", lines);
-    QCOMPARE(shown.error,
+    QCOMPARE(shown.error.kind,
+             reason.isEmpty() ? tunovo::ErrorKind::None : tunovo::ErrorKind::LineTooLong);
+    QCOMPARE(shown.error.message(),
              reason.isEmpty() ? QString() : u("Cannot open file \"/a/long.lrc\". ") + reason);
 }
 
@@ -374,10 +370,11 @@ void TestLyrics::refusesWhatIsNotARegularFile()
     // A writer that holds the FIFO open and never writes.
     const int writer = path.startsWith('/') ? -1 : ::open(full.constData(), O_RDWR | O_NONBLOCK);
 
-    const tunovo::Result<QStringList> read = tunovo::readLyricsFile(full);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(full);
     if (writer >= 0)
         ::close(writer);
-    QCOMPARE(read.error,
+    QCOMPARE(read.error.kind, tunovo::ErrorKind::NotRegularFile);
+    QCOMPARE(read.error.message(),
              u("Cannot open file \"%1\". It is not a regular file").arg(QString::fromUtf8(full)));
 }
 

@@ -246,9 +246,10 @@ void TestScript::reportsMissingData()
     QVERIFY(empty.isValid());
     tunovo::setScriptDataDirectory(empty.path());
 
-    const QString error = tunovo::prepareScriptConverter(ChineseScript::Simplified).error;
-    QVERIFY(error.contains(u("OpenCC")));
-    QVERIFY(error.contains(empty.path()));
+    const tunovo::Error error = tunovo::prepareScriptConverter(ChineseScript::Simplified).error;
+    QCOMPARE(error.kind, tunovo::ErrorKind::ConverterUnavailable);
+    QVERIFY(error.reason.contains(u("OpenCC")));
+    QVERIFY(error.reason.contains(empty.path()));
     // Lines come back untouched rather than emptied.
     QCOMPARE(tunovo::convertLines({ u("頭髮") }, ChineseScript::Simplified),
              QStringList { u("頭髮") });
@@ -258,7 +259,7 @@ void TestScript::reportsMissingData()
     broken.write("{ not json");
     broken.close();
     QVERIFY(tunovo::prepareScriptConverter(ChineseScript::Traditional)
-                .error.contains(u("cannot be read")));
+                .error.reason.contains(u("cannot be read")));
 }
 
 void TestScript::loadsPhraseOverrides_data()
@@ -273,19 +274,19 @@ void TestScript::loadsPhraseOverrides_data()
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF头发\t頭髮\n") << 1 << QString();
     QTest::newRow("empty file") << QByteArray() << 0 << QString();
     QTest::newRow("no tab") << QByteArray("头发\t頭髮\n头发 頭髮\n") << 0
-                            << u("line 2: no tab between the phrase and what it becomes");
+                            << u("Line 2: no tab between the phrase and what it becomes");
     QTest::newRow("empty phrase") << QByteArray("\t頭髮\n") << 0
-                                  << u("line 1: the phrase before the tab is empty");
+                                  << u("Line 1: the phrase before the tab is empty");
     QTest::newRow("empty value") << QByteArray("# x\n头发\t\n") << 0
-                                 << u("line 2: nothing after the tab");
+                                 << u("Line 2: nothing after the tab");
     QTest::newRow("two tabs") << QByteArray("头发\t頭\t髮\n") << 0
-                              << u("line 1: more than one tab");
+                              << u("Line 1: more than one tab");
     QTest::newRow("twice the same phrase") << QByteArray("头发\t頭髮\n\n头发\t头发\n") << 0
-                                           << u("line 3: \"头发\" is already given on line 1");
+                                           << u("Line 3: \"头发\" is already given on line 1");
     QTest::newRow("not UTF-8") << QByteArray("头发\t頭髮\n\xCD\xB7\t\xB7\xA2\n") << 0
-                               << u("line 2: not valid UTF-8");
+                               << u("Line 2: not valid UTF-8");
     QTest::newRow("zero byte") << QByteArray("a\tb\0c\n", 6) << 0
-                               << u("line 1: a control character inside the line");
+                               << u("Line 1: a control character inside the line");
 }
 
 void TestScript::loadsPhraseOverrides()
@@ -304,10 +305,11 @@ void TestScript::loadsPhraseOverrides()
 
     const auto loaded = tunovo::loadPhraseOverrides(QFile::encodeName(path));
     if (error.isEmpty()) {
-        QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error.message()));
         QCOMPARE(loaded.value->count(), count);
     } else {
-        QCOMPARE(loaded.error, u("Phrase file \"%1\", %2").arg(path, error));
+        QCOMPARE(loaded.error.kind, tunovo::ErrorKind::NotText);
+        QCOMPARE(loaded.error.message(), u("Cannot open file \"%1\". %2").arg(path, error));
     }
 }
 
@@ -316,9 +318,10 @@ void TestScript::reportsMissingOverridesFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const auto loaded = tunovo::loadPhraseOverrides(QFile::encodeName(dir.filePath(u("none.txt"))));
-    QVERIFY(!loaded.ok());
-    QVERIFY2(loaded.error.startsWith(u("Cannot open file")), qPrintable(loaded.error));
-    QVERIFY(loaded.error.contains(dir.filePath(u("none.txt"))));
+    QCOMPARE(loaded.error.kind, tunovo::ErrorKind::Unreadable);
+    QCOMPARE(
+        loaded.error.message(),
+        u("Cannot open file \"%1\". No such file or directory").arg(dir.filePath(u("none.txt"))));
 }
 
 void TestScript::overridesWin_data()
@@ -359,8 +362,8 @@ void TestScript::overridesWin()
     QFETCH(ChineseScript, target);
     QFETCH(QString, expected);
 
-    const auto loaded = tunovo::parsePhraseOverrides(phrases, u("mine.txt"));
-    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    const auto loaded = tunovo::parsePhraseOverrides(phrases, QByteArrayLiteral("mine.txt"));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error.message()));
     tunovo::ConversionOptions options;
     options.overrides = loaded.value;
     QCOMPARE(tunovo::convertLines({ line, line }, target, options),

@@ -235,7 +235,7 @@ void TestTextDecoding::decodesLines()
     QFETCH(TextEncoding, encoding);
 
     const tunovo::Result<tunovo::DecodedLines> decoded = tunovo::decodeLines(bytes);
-    QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+    QVERIFY2(decoded.ok(), qPrintable(decoded.error.reason));
     QCOMPARE(decoded.value.lines, expected);
     QCOMPARE(decoded.value.encoding, encoding);
 }
@@ -260,7 +260,7 @@ void TestTextDecoding::refusesTextAfterAZero_data()
 void TestTextDecoding::refusesTextAfterAZero()
 {
     QFETCH(QByteArray, bytes);
-    QCOMPARE(tunovo::decodeLines(bytes).error, QStringLiteral("It is not a text file"));
+    QCOMPARE(tunovo::decodeLines(bytes).error.kind, tunovo::ErrorKind::NotText);
 }
 
 void TestTextDecoding::decodesFileNames_data()

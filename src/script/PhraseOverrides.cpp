@@ -1,6 +1,5 @@
 #include "PhraseOverrides.h"
 
-#include "text/FilePaths.h"
 #include "text/FileReading.h"
 
 #include <QHash>
@@ -77,7 +76,7 @@ Result<std::shared_ptr<const PhraseOverrides>> loadPhraseOverrides(const QByteAr
     const Result<QByteArray> bytes = readFileBytes(path, overridesSizeLimit);
     if (!bytes.ok())
         return Result<std::shared_ptr<const PhraseOverrides>>::failure(bytes.error);
-    return parsePhraseOverrides(bytes.value, displayPath(path));
+    return parsePhraseOverrides(bytes.value, path);
 }
 
 } // namespace tunovo

@@ -117,7 +117,10 @@ void setScriptDataDirectory(const QString &directory)
 
 Result<void> prepareScriptConverter(ChineseScript target)
 {
-    return { converterFor(target).error };
+    const QString &error = converterFor(target).error;
+    if (error.isEmpty())
+        return {};
+    return Result<void>::failure({ ErrorKind::ConverterUnavailable, {}, error });
 }
 
 bool holdsKana(QStringView line)

@@ -168,7 +168,8 @@ Result<QString> withoutTrailingZeros(QString text)
         return { std::move(text), {} };
     for (qsizetype i = zero; i < text.size(); ++i) {
         if (text.at(i) != QChar(0))
-            return Result<QString>::failure(QStringLiteral("It is not a text file"));
+            return Result<QString>::failure(
+                { ErrorKind::NotText, {}, QStringLiteral("It is not a text file") });
     }
     text.truncate(zero);
     return { std::move(text), {} };
