@@ -15,12 +15,12 @@ constexpr qint64 overridesSizeLimit = 16 * 1024 * 1024;
 } // namespace
 
 Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteArray &bytes,
-                                                                    const QString &shownName)
+                                                                    const QByteArray &path)
 {
     using Loaded = Result<std::shared_ptr<const PhraseOverrides>>;
-    const auto fault = [&shownName](qsizetype line, const QString &reason) {
+    const auto fault = [&path](qsizetype line, const QString &reason) {
         return Loaded::failure(
-            QStringLiteral("Phrase file \"%1\", line %2: %3").arg(shownName).arg(line).arg(reason));
+            { ErrorKind::NotText, path, QStringLiteral("Line %1: %2").arg(line).arg(reason) });
     };
 
     PrefixMatcher::Entries entries;

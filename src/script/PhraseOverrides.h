@@ -29,12 +29,12 @@ private:
 };
 
 // Reads an overrides file: UTF-8 text, one "key<TAB>value" a line, OpenCC's dictionary text form;
-// blank lines and lines starting with "#" are skipped. Each fault is an error that names the file
-// and the line.
+// blank lines and lines starting with "#" are skipped. A fault in the text is a NotText error for
+// the file, whose reason starts with the line: "Line 3: no tab between ...".
 Result<std::shared_ptr<const PhraseOverrides>> loadPhraseOverrides(const QByteArray &path);
 
-// The same on bytes already read; shownName is what the errors call the file.
+// The same on bytes already read from path.
 Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteArray &bytes,
-                                                                    const QString &shownName);
+                                                                    const QByteArray &path);
 
 } // namespace tunovo
