@@ -279,6 +279,10 @@ void TestScript::loadsPhraseOverrides_data()
                                   << u("Line 1: the phrase before the tab is empty");
     QTest::newRow("empty value") << QByteArray("# x\n头发\t\n") << 0
                                  << u("Line 2: nothing after the tab");
+    QTest::newRow("phrase of 1,000 characters") << QByteArray(1000, 'a') + "\tb\n"
+                                                << 1 << QString();
+    QTest::newRow("phrase too long") << QByteArray(1001, 'a') + "\tb\n"
+                                     << 0 << u("Line 1: the phrase is longer than 1000 characters");
     QTest::newRow("two tabs") << QByteArray("头发\t頭\t髮\n") << 0
                               << u("Line 1: more than one tab");
     QTest::newRow("twice the same phrase") << QByteArray("头发\t頭髮\n\n头发\t头发\n") << 0

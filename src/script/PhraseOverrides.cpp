@@ -11,6 +11,8 @@ namespace {
 
 // A phrase list is small; a file far larger than any is a mistake, not a list.
 constexpr qint64 overridesSizeLimit = 16 * 1024 * 1024;
+// The trie is built one level per character of a phrase; no phrase is near this long.
+constexpr qsizetype phraseLengthLimit = 1000;
 
 } // namespace
 
@@ -58,6 +60,10 @@ Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteA
         const QString value = text.sliced(tab + 1);
         if (key.isEmpty())
             return fault(lineNumber, QStringLiteral("the phrase before the tab is empty"));
+        if (key.size() > phraseLengthLimit)
+            return fault(
+                lineNumber,
+                QStringLiteral("the phrase is longer than %1 characters").arg(phraseLengthLimit));
         if (value.isEmpty())
             return fault(lineNumber, QStringLiteral("nothing after the tab"));
         const auto earlier = lineOfKey.constFind(key);
