@@ -419,6 +419,10 @@ void TestLyrics::boundsTheSungOrder_data()
                                      QString(512 * 1024 - 1, u'w') };
     QTest::newRow("without tags, just within 64 MiB") << nearTheBound << remove << qsizetype(64);
     QTest::newRow("kept tags count") << nearTheBound << keepOne << qsizetype(-2);
+    // Blanks before the tags stay in front of every copy: 16 of them take it past the bound.
+    QTest::newRow("leading blanks count") << QStringList {
+        QString(16, u' ') + u("[00:01]").repeated(32) + QString(1024 * 1024 - 8, u'z')
+    } << remove << qsizetype(-2);
 }
 
 // Each line is written once per tag, so a small file could ask for gigabytes. Past the bound the
