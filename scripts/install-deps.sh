@@ -18,7 +18,9 @@ if [ "${1:-run}" = test ]; then
         # system messages in Big5 and GB18030 locales, made by the tests with localedef
         locales libc-l10n
         # the man page check
-        groff-base)
+        groff-base
+        # the package test: Debian's checks, AppStream metadata, the shells of the completions
+        lintian appstream zsh fish)
 fi
 
 missing=()
