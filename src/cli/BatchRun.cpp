@@ -59,7 +59,7 @@ TagRules tagRules(TagMode mode)
 QString lossText(const LyricsRead &read)
 {
     return QStringLiteral("cannot be decoded as %1 without loss (byte 0x%2 at offset %3)")
-        .arg(QString::fromLatin1(read.encodingName))
+        .arg(QString::fromLatin1(read.encodingName).toUpper())
         .arg(uint(read.lossByte), 2, 16, QLatin1Char('0'))
         .arg(read.lossOffset);
 }

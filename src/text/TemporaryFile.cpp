@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -176,10 +177,16 @@ int TemporaryFile::link(const QByteArray &path)
             0)
             return errno;
     } else {
-        // Unlike rename(), link() never takes a name that is in use.
-        if (::link(m_name.constData(), path.constData()) != 0)
+        // Unlike rename(), link() never takes a name that is in use; file systems without hard
+        // links may still rename without replacing.
+        if (::link(m_name.constData(), path.constData()) == 0) {
+            ::unlink(m_name.constData());
+        } else if (errno != EPERM && errno != EOPNOTSUPP) {
             return errno;
-        ::unlink(m_name.constData());
+        } else if (::renameat2(AT_FDCWD, m_name.constData(), AT_FDCWD, path.constData(),
+                               RENAME_NOREPLACE) != 0) {
+            return errno;
+        }
         m_name.clear();
     }
     const int closed = closeFile();
