@@ -80,6 +80,11 @@ void TestOutputSafety::syncsReplacementsBeforeTheirRenames()
 
     QProcess process;
     process.setWorkingDirectory(folder.path());
+    // LeakSanitizer cannot work under ptrace, and ends the traced run with an error.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u("ASAN_OPTIONS"),
+                       environment.value(u("ASAN_OPTIONS")) + u(":detect_leaks=0"));
+    process.setProcessEnvironment(environment);
     process.start(u("strace"),
                   QStringList { u("-f"), u("-qq"), u("-o"), u("calls.log"), u("-e"),
                                 u("trace=openat,write,fsync,fdatasync,syncfs,linkat,rename,"
