@@ -83,12 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(withTags.size() >= lines.size());
     qint64 lastTime = -1;
     for (qsizetype i = 0; i < withTags.size(); ++i) {
-        const tunovo::TimeTag tag = tunovo::timeTagAt(withTags.at(i));
+        // Blanks and a byte-order mark before a line's tags stay in front of each copy.
+        const QString &line = withTags.at(i);
+        qsizetype start = 0;
+        while (start < line.size() &&
+               (line[start] == QChar::ByteOrderMark || line[start].isSpace()))
+            ++start;
+        const tunovo::TimeTag tag = tunovo::timeTagAt(QStringView(line).mid(start));
         if (tag.length == 0 || tag.isWordTag) {
-            check(withTags.at(i) == withoutTags.at(i));
+            check(line == withoutTags.at(i));
             continue;
         }
-        check(withTags.at(i).mid(tag.length) == withoutTags.at(i));
+        check(line.left(start) + line.mid(start + tag.length) == withoutTags.at(i));
         check(tag.milliseconds >= lastTime);
         lastTime = tag.milliseconds;
     }
