@@ -34,10 +34,9 @@ Result<QStringList> readLyricsFile(const QByteArray &path)
     Result<QByteArray> bytes = readFileBytes(path, maxLyricsFileSize);
     if (!bytes.ok())
         return Result<QStringList>::failure(bytes.error);
-    Result<DecodedText> decoded = decodeText(bytes.value);
+    DecodedText decoded = decodeText(bytes.value);
     bytes.value = QByteArray(); // only the text is needed from here on
-    return linesWithinLimit(displayPath(path),
-                            { std::move(decoded.value.text), std::move(decoded.error) });
+    return linesWithinLimit(displayPath(path), { std::move(decoded.text), {} });
 }
 
 Result<QStringList> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName)
@@ -45,9 +44,9 @@ Result<QStringList> readLyricsFileAs(const QByteArray &path, const QByteArray &e
     Result<QByteArray> bytes = readFileBytes(path, maxLyricsFileSize);
     if (!bytes.ok())
         return Result<QStringList>::failure(bytes.error);
-    Result<QString> decoded = decodeTextAs(bytes.value, encodingName);
+    NamedDecodedText decoded = decodeTextAs(bytes.value, encodingName);
     bytes.value = QByteArray();
-    return linesWithinLimit(displayPath(path), std::move(decoded));
+    return linesWithinLimit(displayPath(path), { std::move(decoded.text), {} });
 }
 
 Result<QStringList> readLyricsStream(int fd, const QByteArray &encodingName,
@@ -57,13 +56,13 @@ Result<QStringList> readLyricsStream(int fd, const QByteArray &encodingName,
     if (!bytes.ok())
         return Result<QStringList>::failure(bytes.error);
     if (!encodingName.isEmpty()) {
-        Result<QString> decoded = decodeTextAs(bytes.value, encodingName);
+        NamedDecodedText decoded = decodeTextAs(bytes.value, encodingName);
         bytes.value = QByteArray();
-        return linesWithinLimit(shownName, std::move(decoded));
+        return linesWithinLimit(shownName, { std::move(decoded.text), {} });
     }
-    Result<DecodedText> decoded = decodeText(bytes.value);
+    DecodedText decoded = decodeText(bytes.value);
     bytes.value = QByteArray();
-    return linesWithinLimit(shownName, { std::move(decoded.value.text), std::move(decoded.error) });
+    return linesWithinLimit(shownName, { std::move(decoded.text), {} });
 }
 
 Result<void> checkShownLines(const QByteArray &path, const QStringList &lines)
