@@ -205,6 +205,16 @@ void TestLyrics::readsOddlyEncodedFiles_data()
     QTest::newRow("utf-16 without a mark")
         << utf16le(u("[ti:静夜思]\r\n[00:01.00]床前明月光\r\n[00:02.00]疑是地上霜\r\n"))
         << QStringList { u("[ti:静夜思]"), u("床前明月光"), u("疑是地上霜") };
+    // An old program wrote the text from a fixed buffer: the text, a zero, then what it held.
+    QTest::newRow("text, a zero, then an older text")
+        << QByteArray("[00:01.00]\xB4\xB2\xC7\xB0\r\n[00:02.00]\xD2\xC9\r\n\0[00:03.00]\xC3\xF7",
+                      43)
+        << QStringList { u("床前"), u("疑") };
+    QTest::newRow("utf-16 without a mark, chinese with few ascii characters")
+        << utf16le(u("[00:01.00]一上一下\r\n七上八下\r\n")) + QByteArray(8, '\0')
+        << QStringList { u("一上一下"), u("七上八下") };
+    QTest::newRow("short big5") << QByteArray("[00:01.00]\xB5\xA3\xA6\x7E\r\n")
+                                << QStringList { u("童年") };
     QTest::newRow("utf-32 with a mark") << QByteArray("\xFF\xFE\0\0[\0\0\0"
                                                       "0\0\0\0"
                                                       "0\0\0\0:\0\0\0"
