@@ -328,6 +328,9 @@ void TestTextDecoding::judgesUtf16WithoutAMark_data()
     QTest::newRow("utf-16le, korean")
         << utf16le("[00:01.00]사랑해요\r\n[00:02.00]안녕\r\n").sliced(2)
         << lines({ "[00:01.00]사랑해요", "[00:02.00]안녕" }) << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16be, arabic")
+        << utf16be("[00:01.00]مرحبا بكم\n[00:02.00]شكرا جزيلا\n").sliced(2)
+        << lines({ "[00:01.00]مرحبا بكم", "[00:02.00]شكرا جزيلا" }) << TextEncoding::Utf16BE;
     QTest::newRow("utf-16le, an emoji pair")
         << utf16le("[00:01]歌😀\n").sliced(2) << lines({ "[00:01]歌😀" }) << TextEncoding::Utf16LE;
     // The lines end in CR and a zero byte: 8-bit text, which the first zero ends.

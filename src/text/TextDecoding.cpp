@@ -126,11 +126,13 @@ Plausibility plausibilityInUtf16(char32_t c)
         return isCommonHanzi(c) ? Plausibility::Good : Plausibility::Bad;
     if (isCommonPunctuation(c))
         return Plausibility::Good;
-    // Latin, Greek, Cyrillic, symbols, kana, Hangul, full-width forms and emoji.
-    if (c <= 0x052F || (c >= 0x1E00 && c <= 0x1EFF) || (c >= 0x2000 && c <= 0x2BFF) ||
-        (c >= 0x3040 && c <= 0x33FF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-        (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) ||
-        (c >= 0x1F000 && c <= 0x1FAFF))
+    // Latin, Greek, Cyrillic, Hebrew, Arabic, Devanagari, Thai, symbols, kana, Hangul, full-width
+    // forms and emoji.
+    if (c <= 0x052F || (c >= 0x0590 && c <= 0x06FF) || (c >= 0x0900 && c <= 0x097F) ||
+        (c >= 0x0E00 && c <= 0x0E7F) || (c >= 0x1E00 && c <= 0x1EFF) ||
+        (c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3040 && c <= 0x33FF) ||
+        (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFE30 && c <= 0xFE4F) ||
+        (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x1F000 && c <= 0x1FAFF))
         return Plausibility::Neutral;
     return Plausibility::Bad;
 }
