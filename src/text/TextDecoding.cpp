@@ -276,10 +276,10 @@ struct LegacyReading
 
 // Which of GB18030 and Big5 the bytes are: the one they are valid in, and when valid in both (a
 // Big5 pair is nearly always a valid GBK pair too), the one that gives more common characters.
-// The first 64 KiB decide, so the cost stays linear.
+// The first 16 KiB decide, thousands of characters, so the cost stays linear.
 LegacyReading legacyReading(QByteArrayView bytes)
 {
-    constexpr qsizetype sampleSize = 64 * 1024;
+    constexpr qsizetype sampleSize = 16 * 1024;
     const QByteArrayView sample = bytes.first(qMin(bytes.size(), sampleSize));
     const bool whole = sample.size() == bytes.size();
     const auto read = [sample, whole](TextEncoding encoding, bool *valid) {
