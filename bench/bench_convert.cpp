@@ -60,7 +60,8 @@ void measureConversionParts(QPlainTextEdit *memo)
 {
     QElapsedTimer timer;
     timer.start();
-    const QString error = tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error;
+    const QString error =
+        tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error.reason;
     report("conversion: OpenCC dictionaries loaded", bench::milliseconds(timer));
     if (!error.isEmpty())
         std::fprintf(stderr, "  converter error: %s\n", qPrintable(error));
@@ -162,7 +163,7 @@ int main(int argc, char *argv[])
     if (!loadOnly) {
         // The command would wait on an error box that nobody closes.
         const QString error =
-            tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error;
+            tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error.reason;
         if (!error.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;

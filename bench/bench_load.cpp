@@ -1,6 +1,6 @@
-// Time to read a lyrics file: the core alone (readLyricsFile + removeTimeTags) and the whole window
-// load (TForm1 built with the file, shown), on generated LRC files from 1,000 lines up to the size
-// limit, in UTF-8 and GB18030.
+// Time to read a lyrics file: the core alone (readLyricsFile + removeWindowTags) and the whole
+// window load (TForm1 built with the file, shown), on generated LRC files from 1,000 lines up to
+// the size limit, in UTF-8 and GB18030.
 //
 //   bench_load [--no-window] [--no-limit] [--window-repeat N]
 //
@@ -10,6 +10,7 @@
 
 #include "lyrics/LyricsFile.h"
 #include "lyrics/TRegExp.h"
+#include "lyrics/WindowTagPasses.h"
 #include "ui/Unit_Main.h"
 
 #include <QApplication>
@@ -91,14 +92,14 @@ double coreLoad(const Sample &sample)
     while (runs.size() < 3 || (spent < 500 && runs.size() < 1000)) {
         QElapsedTimer timer;
         timer.start();
-        tunovo::Result<QStringList> read = tunovo::readLyricsFile(sample.path);
-        TRegExp regExp;
-        tunovo::removeTimeTags(read.value, regExp);
+        tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(sample.path);
+        tunovo::removeWindowTags(read.value.lines);
         runs.push_back(bench::milliseconds(timer));
         spent += runs.back();
-        if (!read.ok() || read.value.size() != sample.lines)
+        if (!read.ok() || read.value.lines.size() != sample.lines)
             qFatal("%s: read %lld lines, error \"%s\"", qPrintable(sample.name),
-                   static_cast<long long>(read.value.size()), qPrintable(read.error));
+                   static_cast<long long>(read.value.lines.size()),
+                   qPrintable(read.error.message()));
     }
     return median(runs);
 }

@@ -3,9 +3,9 @@
 //   bench_tags --write DIR        writes the benchmark's files (see writeFiles) into DIR
 //   bench_tags --passes FILE RUNS times, RUNS times interleaved, on FILE's bytes:
 //       floor    memchr through the UTF-8 bytes, for a byte they do not hold
-//       tunovo   removeTimeTags on the decoded lines (a fresh copy of them each run, not timed)
+//       tunovo   removeWindowTags on the decoded lines (a fresh copy of them each run, not timed)
 //       regexp   the same passes done with QRegularExpression, as before the matcher of our own
-//       core     decodeLines and removeTimeTags together, from the bytes
+//       core     decodeLines and removeWindowTags together, from the bytes
 //     and prints one line per measure and run: "NAME MILLISECONDS".
 
 #include "BenchText.h"
@@ -13,6 +13,7 @@
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsText.h"
 #include "lyrics/TRegExp.h"
+#include "lyrics/WindowTagPasses.h"
 #include "text/TextDecoding.h"
 
 #include <QCoreApplication>
@@ -76,8 +77,7 @@ QByteArray taggedLine(qint64 size)
 QByteArray shownText(const QByteArray &bytes)
 {
     tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
-    TRegExp regExp;
-    tunovo::removeTimeTags(decoded.lines, regExp);
+    tunovo::removeWindowTags(decoded.lines);
     return tunovo::textFromLines(decoded.lines).toUtf8();
 }
 
@@ -155,9 +155,8 @@ int timePasses(const QString &path, int runs)
         report("floor", timer);
 
         QStringList fast = deepCopy(lines);
-        TRegExp regExp;
         timer.restart();
-        tunovo::removeTimeTags(fast, regExp);
+        tunovo::removeWindowTags(fast);
         report("tunovo", timer);
 
         QStringList slow = deepCopy(lines);
@@ -167,7 +166,7 @@ int timePasses(const QString &path, int runs)
 
         timer.restart();
         tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
-        tunovo::removeTimeTags(decoded.lines, regExp);
+        tunovo::removeWindowTags(decoded.lines);
         report("core", timer);
 
         if (!clean || fast != expected || slow != expected || decoded.lines != expected) {

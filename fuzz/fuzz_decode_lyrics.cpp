@@ -10,6 +10,7 @@
 #include "FuzzSupport.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/TRegExp.h"
+#include "lyrics/WindowTagPasses.h"
 #include "text/CommonHanzi.h"
 #include "text/TextDecoding.h"
 
@@ -164,10 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         checkLoss(bytes, named.loss, named.text.contains(QChar::ReplacementCharacter));
     }
 
-    // Kept from one input to the next, as the window keeps its one component across loads.
-    static TRegExp regExp;
     const QStringList before = decoded.lines;
-    tunovo::removeTimeTags(decoded.lines, regExp);
+    tunovo::removeWindowTags(decoded.lines);
     check(decoded.lines.size() == before.size());
     for (qsizetype i = 0; i < before.size(); ++i)
         check(decoded.lines.at(i) == fuzz::referenceTagPasses(before.at(i)));

@@ -21,9 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         tunovo::TextFormat format;
         format.encodingName = encoding;
         const tunovo::Result<QByteArray> bytes =
-            tunovo::encodeText(text, format, QStringLiteral("f"));
+            tunovo::encodeText(text, format, QByteArrayLiteral("/f"));
         if (!bytes.ok()) {
-            check(bytes.error.startsWith(QStringLiteral("Cannot save file \"f\". The character")));
+            check(bytes.error.kind == tunovo::ErrorKind::CannotEncode &&
+                  bytes.error.reason.startsWith(QStringLiteral("The character")));
             continue;
         }
         // A U+FEFF at the start is text here, not a mark to drop.

@@ -5,7 +5,7 @@
 
 #include "FuzzSupport.h"
 #include "lyrics/SungOrder.h"
-#include "lyrics/TagForms.h"
+#include "lyrics/TimeTagForms.h"
 
 #include <QRegularExpression>
 
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     QStringList removed = lines;
-    tunovo::removeOtherTimeTags(removed);
+    tunovo::removeOtherTagForms(removed);
     check(removed.size() == lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         check(removed.at(i) == plainScan(lines.at(i)));

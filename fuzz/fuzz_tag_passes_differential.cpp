@@ -1,12 +1,13 @@
-// The tag passes (removeTimeTags, with TRegExp's own matcher for the two time-tag patterns) against
-// the same passes done with QRegularExpression alone, on arbitrary text. Traps on any difference.
-// The bytes are read three ways: as UTF-8, as UTF-16 code units (lone surrogates included), and
-// one byte to one code unit with the top bytes standing for surrogate halves, so that tags next to
-// surrogate pairs and lone halves turn up often.
+// The window's tag passes (removeWindowTags, with's own matcher for the two time-tag patterns)
+// against the same passes done with QRegularExpression alone, on arbitrary text. Traps on any
+// difference. The bytes are read three ways: as UTF-8, as UTF-16 code units (lone surrogates
+// included), and one byte to one code unit with the top bytes standing for surrogate halves, so
+// that tags next to surrogate pairs and lone halves turn up often.
 
 #include "FuzzSupport.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/TRegExp.h"
+#include "lyrics/WindowTagPasses.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -44,9 +45,7 @@ void compare(const QString &text)
     QStringList expected = lines;
     referencePasses(expected);
 
-    // Kept from one input to the next, as the window keeps its one component across loads.
-    static TRegExp regExp;
-    tunovo::removeTimeTags(lines, regExp);
+    tunovo::removeWindowTags(lines);
     check(lines == expected);
 }
 

@@ -1,6 +1,6 @@
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsText.h"
-#include "lyrics/TRegExp.h"
+#include "lyrics/WindowTagPasses.h"
 #include "script/ScriptConversion.h"
 #include "text/TextSaving.h"
 
@@ -170,7 +170,8 @@ void TestCli::placesOutputs_data()
         << QString();
     QTest::newRow("--keep-tags: .lrc, and the input is refused")
         << QStringList { u("--keep-tags"), u("-r"), u("lib") } << 1
-        << QStringList { u("lib/A.lrc"), u("lib/sub/c.lrc") } << u("lib/b.lrc: The output");
+        << QStringList { u("lib/A.lrc"), u("lib/sub/c.lrc") }
+        << u("tunovo-cli: lib/b.lrc: It is the input itself");
     QTest::newRow("--keep-tags -o")
         << QStringList { u("--keep-tags"), u("-o"), u("out"), u("song.lrc") } << 0
         << QStringList { u("out/song.lrc") } << QString();
@@ -191,10 +192,11 @@ void TestCli::placesOutputs_data()
     QTest::newRow("an output that is another input")
         << QStringList { u("lib/notes.txt"), u("-o"), u("lib"), u("lib/sub/c.Lrc"),
                          u("elsewhere/e.lrc") }
-        << 1 << QStringList { u("lib/c.txt"), u("lib/e.txt") } << u("lib/notes.txt: The output \"");
+        << 1 << QStringList { u("lib/c.txt"), u("lib/e.txt") }
+        << u("tunovo-cli: lib/notes.txt: It is the input itself");
     QTest::newRow("missing file") << QStringList { u("nothing.lrc"), u("song.lrc") } << 1
                                   << QStringList { u("song.txt") }
-                                  << u("tunovo-cli: nothing.lrc: Cannot open file");
+                                  << u("tunovo-cli: nothing.lrc: No such file or directory\n");
 }
 
 void TestCli::placesOutputs()
@@ -268,7 +270,7 @@ void TestCli::neverReplacesWithoutForce()
     Run run = runCli({ u("song.lrc") }, folder.path());
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(readAll(folder.filePath(u("song.txt"))), QByteArray("old"));
-    QVERIFY2(run.err.contains("tunovo-cli: song.lrc: The output \"") && run.err.contains("exists"),
+    QVERIFY2(run.err.contains("tunovo-cli: song.txt: It exists (use -f to replace it)\n"),
              run.err.constData());
     QVERIFY(run.err.endsWith("tunovo-cli: 0 written, 1 skipped, 0 failed\n"));
 
@@ -294,8 +296,7 @@ void TestCli::goesOnAfterFailuresInInputOrder()
         if (index % 7 == 3) {
             writeBytes(folder.filePath(name), "[00:01]\xf0\x9f\x98\x80\n"); // not in GBK
             expectedErr += "tunovo-cli: " + name.toUtf8() +
-                ": Cannot save file \"standard "
-                "output\". The character \"\xf0\x9f\x98\x80\" (U+1F600) cannot be "
+                ": The character \"\xf0\x9f\x98\x80\" (U+1F600) cannot be "
                 "written in the encoding gbk\n";
         } else if (index % 7 == 5) {
             QDir(folder.path()).mkdir(name); // a folder named like a lyrics file
@@ -336,17 +337,16 @@ void TestCli::matchesTheWindowForTheExamples()
     QFETCH(QString, example);
     QFETCH(bool, traditional);
     const QString path = QStringLiteral(TUNOVO_EXAMPLES "/") + example;
-    tunovo::Result<QStringList> read = tunovo::readLyricsFile(QFile::encodeName(path));
+    tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(QFile::encodeName(path));
     QVERIFY(read.ok());
-    TRegExp regExp;
-    tunovo::removeTimeTags(read.value, regExp);
-    QString shown = tunovo::textFromLines(read.value);
+    tunovo::removeWindowTags(read.value.lines);
+    QString shown = tunovo::textFromLines(read.value.lines);
     if (traditional) {
         QVERIFY(tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).ok());
         shown = tunovo::textFromLines(
             tunovo::convertLines(tunovo::linesFromText(shown), tunovo::ChineseScript::Traditional));
     }
-    const tunovo::Result<QByteArray> saved = tunovo::encodeText(shown, {}, path);
+    const tunovo::Result<QByteArray> saved = tunovo::encodeText(shown, {}, QFile::encodeName(path));
     QVERIFY(saved.ok());
 
     QTemporaryDir folder;

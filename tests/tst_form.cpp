@@ -1,4 +1,5 @@
 #include "lyrics/LyricsFile.h"
+#include "lyrics/WindowTagPasses.h"
 #include "ui/Messages.h"
 #include "ui/Unit_Main.h"
 
@@ -395,6 +396,10 @@ void TestForm::startupLoad()
 
     QCOMPARE(memo->toPlainText(), shown);
     QCOMPARE(form.currentFileName(), argument);
+    // The load sets the component up as it always did, the second pass's pattern last.
+    QVERIFY(form.regularExpression().Global());
+    QVERIFY(form.regularExpression().IgnoreCase());
+    QCOMPARE(form.regularExpression().Pattern(), tunovo::longTimeTagPattern);
     QVERIFY(caretAtEnd(memo));
     QVERIFY(!memo->document()->isUndoAvailable());
     QVERIFY(!memo->document()->isRedoAvailable());

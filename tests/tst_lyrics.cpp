@@ -1,5 +1,7 @@
+#include "lyrics/LyricsCleaning.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/TRegExp.h"
+#include "lyrics/WindowTagPasses.h"
 
 #include "TestSupport.h"
 
@@ -13,6 +15,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// A file's lines as the window shows them; a failure shows as its message.
+QStringList readAndClean(const QByteArray &path)
+{
+    tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
+    if (!read.ok())
+        return { read.error.message() };
+    return tunovo::cleanLines(std::move(read.value.lines), tunovo::CleanOptions()).value;
+}
+
+} // namespace
+
 class TestLyrics final : public QObject
 {
     Q_OBJECT
@@ -20,12 +35,13 @@ class TestLyrics final : public QObject
 private slots:
     void removesTimeTags_data();
     void removesTimeTags();
-    void keepsTheRegExpSettings();
     void regExpHonoursGlobal();
     void readsFiles_data();
     void readsFiles();
     void readsOddlyEncodedFiles_data();
     void readsOddlyEncodedFiles();
+    void reportsWhatTheReadingLeftOut_data();
+    void reportsWhatTheReadingLeftOut();
     void reportsUnreadableFiles_data();
     void reportsUnreadableFiles();
     void refusesHugeFiles();
@@ -106,28 +122,11 @@ void TestLyrics::removesTimeTags()
     QFETCH(QString, line);
     QFETCH(QString, expected);
 
-    QStringList lines { u("before"), line, u("after") };
-    TRegExp regExp;
-    tunovo::removeTimeTags(lines, regExp);
+    const tunovo::Result<QStringList> cleaned =
+        tunovo::cleanLines({ u("before"), line, u("after") }, tunovo::CleanOptions());
+    QVERIFY(cleaned.ok());
     // Lines are only shortened: never removed, merged or added.
-    QCOMPARE(lines, QStringList({ u("before"), expected, u("after") }));
-}
-
-void TestLyrics::keepsTheRegExpSettings()
-{
-    TRegExp regExp;
-    QStringList lines { u("[00:01]a") };
-    tunovo::removeTimeTags(lines, regExp);
-    QVERIFY(regExp.Global());
-    QVERIFY(regExp.IgnoreCase());
-    QCOMPARE(regExp.Pattern(), tunovo::longTimeTagPattern);
-
-    // A later load sets everything again, so an odd earlier state cannot leak into it.
-    regExp.setGlobal(false);
-    regExp.setPattern(u("x"));
-    lines = QStringList { u("[00:01][00:02]a[00:03.00]") };
-    tunovo::removeTimeTags(lines, regExp);
-    QCOMPARE(lines, QStringList { u("a") });
+    QCOMPARE(cleaned.value, QStringList({ u("before"), expected, u("after") }));
 }
 
 void TestLyrics::regExpHonoursGlobal()
@@ -182,12 +181,8 @@ void TestLyrics::readsFiles()
     QFETCH(QString, example);
     QFETCH(QStringList, expected);
 
-    tunovo::Result<QStringList> read =
-        tunovo::readLyricsFile(QFile::encodeName(QStringLiteral(TUNOVO_EXAMPLES "/") + example));
-    QVERIFY2(read.ok(), qPrintable(read.error));
-    TRegExp regExp;
-    tunovo::removeTimeTags(read.value, regExp);
-    QCOMPARE(read.value, expected);
+    QCOMPARE(readAndClean(QFile::encodeName(QStringLiteral(TUNOVO_EXAMPLES "/") + example)),
+             expected);
 }
 
 void TestLyrics::readsOddlyEncodedFiles_data()
@@ -235,11 +230,53 @@ void TestLyrics::readsOddlyEncodedFiles()
     QVERIFY(dir.isValid());
     const QByteArray path = QFile::encodeName(dir.filePath(u("odd.lrc")));
     QVERIFY(writeBytes(path, bytes));
-    tunovo::Result<QStringList> read = tunovo::readLyricsFile(path);
-    QVERIFY2(read.ok(), qPrintable(read.error));
-    TRegExp regExp;
-    tunovo::removeTimeTags(read.value, regExp);
-    QCOMPARE(read.value, expected);
+    QCOMPARE(readAndClean(path), expected);
+}
+
+void TestLyrics::reportsWhatTheReadingLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("encoding"); // empty: detected
+    QTest::addColumn<QByteArray>("encodingRead");
+    QTest::addColumn<qsizetype>("zeroOffset");
+    QTest::addColumn<qsizetype>("lossOffset");
+    QTest::addColumn<int>("lossByte");
+
+    QTest::newRow("clean") << QByteArray("[00:01]a\n") << QByteArray() << QByteArray("UTF-8")
+                           << qsizetype(-1) << qsizetype(-1) << 0;
+    QTest::newRow("text after a zero") << QByteArray("[00:01]a\n\0[00:02]b\n", 19) << QByteArray()
+                                       << QByteArray("UTF-8") << qsizetype(9) << qsizetype(-1) << 0;
+    QTest::newRow("gbk lone lead byte, then a zero")
+        << QByteArray("\xB4\xB2\x81\n\0\x81", 6) << QByteArray() << QByteArray("GB18030")
+        << qsizetype(4) << qsizetype(2) << 0x81;
+    QTest::newRow("named big5, broken pair")
+        << QByteArray("\xB5\xA3\xA4\x30") << QByteArray("Big5") << QByteArray("Big5")
+        << qsizetype(-1) << qsizetype(2) << 0xA4;
+}
+
+// What the command warns about and checks before rewriting a file in place.
+void TestLyrics::reportsWhatTheReadingLeftOut()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, encodingRead);
+    QFETCH(qsizetype, zeroOffset);
+    QFETCH(qsizetype, lossOffset);
+    QFETCH(int, lossByte);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.filePath(u("odd.lrc")));
+    QVERIFY(writeBytes(path, bytes));
+    const tunovo::Result<tunovo::LyricsRead> read = encoding.isEmpty()
+        ? tunovo::readLyricsFile(path)
+        : tunovo::readLyricsFileAs(path, encoding);
+    QVERIFY(read.ok());
+    QCOMPARE(read.value.encodingName, encodingRead);
+    QCOMPARE(read.value.zeroOffset, zeroOffset);
+    QCOMPARE(read.value.lossOffset, lossOffset);
+    if (lossOffset >= 0)
+        QCOMPARE(int(read.value.lossByte), lossByte);
 }
 
 void TestLyrics::reportsUnreadableFiles_data()
@@ -265,14 +302,17 @@ void TestLyrics::reportsUnreadableFiles()
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
 
-    const tunovo::Result<QStringList> read = tunovo::readLyricsFile(path);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
+    const QString message = read.error.message();
     QVERIFY(QDir::setCurrent(previous));
 
     // A relative path is shown completed with the current folder.
     const QString shown =
         path.isEmpty() ? QString() : dir.path() + u("/") + QString::fromUtf8(path);
-    QCOMPARE(read.error, u("Cannot open file \"%1\". %2").arg(shown, reason));
-    QVERIFY(read.value.isEmpty());
+    QCOMPARE(read.error.kind, tunovo::ErrorKind::Unreadable);
+    QCOMPARE(read.error.path, path);
+    QCOMPARE(message, u("Cannot open file \"%1\". %2").arg(shown, reason));
+    QVERIFY(read.value.lines.isEmpty());
 }
 
 void TestLyrics::refusesHugeFiles()
@@ -286,16 +326,17 @@ void TestLyrics::refusesHugeFiles()
     QVERIFY(file.resize(tunovo::maxLyricsFileSize + 1));
     file.close();
 
-    const tunovo::Result<QStringList> read = tunovo::readLyricsFile(path);
-    QCOMPARE(read.error,
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
+    QCOMPARE(read.error.kind, tunovo::ErrorKind::TooLarge);
+    QCOMPARE(read.error.message(),
              u("Cannot open file \"%1\". The file is too large for a lyrics file (the "
                "limit is 8 MiB)")
                  .arg(QFile::decodeName(path)));
-    QVERIFY(read.value.isEmpty());
+    QVERIFY(read.value.lines.isEmpty());
 
     // Exactly at the limit is still a lyrics file.
     QVERIFY(file.resize(tunovo::maxLyricsFileSize));
-    QVERIFY(!tunovo::readLyricsFile(path).error.contains(u("too large")));
+    QVERIFY(tunovo::readLyricsFile(path).error.kind != tunovo::ErrorKind::TooLarge);
 }
 
 void TestLyrics::limitsTheLines_data()
@@ -325,12 +366,13 @@ void TestLyrics::limitsTheLines()
     const QByteArray path = QFile::encodeName(dir.filePath(u("many.lrc")));
     QVERIFY(writeBytes(path, lineEnd.repeated(lines)));
 
-    const tunovo::Result<QStringList> read = tunovo::readLyricsFile(path);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
     if (accepted) {
-        QVERIFY2(read.ok(), qPrintable(read.error));
-        QCOMPARE(read.value.size(), lines);
+        QVERIFY2(read.ok(), qPrintable(read.error.message()));
+        QCOMPARE(read.value.lines.size(), lines);
     } else {
-        QCOMPARE(read.error,
+        QCOMPARE(read.error.kind, tunovo::ErrorKind::TooManyLines);
+        QCOMPARE(read.error.message(),
                  u("Cannot open file \"%1\". The file has too many lines for a lyrics "
                    "file (the limit is 100,000)")
                      .arg(QFile::decodeName(path)));
@@ -357,7 +399,9 @@ void TestLyrics::limitsTheShownLineLength()
     QFETCH(QString, reason);
 
     const tunovo::Result<void> shown = tunovo::checkShownLines("/a/long.lrc", lines);
-    QCOMPARE(shown.error,
+    QCOMPARE(shown.error.kind,
+             reason.isEmpty() ? tunovo::ErrorKind::None : tunovo::ErrorKind::LineTooLong);
+    QCOMPARE(shown.error.message(),
              reason.isEmpty() ? QString() : u("Cannot open file \"/a/long.lrc\". ") + reason);
 }
 
@@ -384,10 +428,11 @@ void TestLyrics::refusesWhatIsNotARegularFile()
     // A writer that holds the FIFO open and never writes.
     const int writer = path.startsWith('/') ? -1 : ::open(full.constData(), O_RDWR | O_NONBLOCK);
 
-    const tunovo::Result<QStringList> read = tunovo::readLyricsFile(full);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(full);
     if (writer >= 0)
         ::close(writer);
-    QCOMPARE(read.error,
+    QCOMPARE(read.error.kind, tunovo::ErrorKind::NotRegularFile);
+    QCOMPARE(read.error.message(),
              u("Cannot open file \"%1\". It is not a regular file").arg(QString::fromUtf8(full)));
 }
 

@@ -198,9 +198,10 @@ void TestScript::reportsMissingData()
     QVERIFY(empty.isValid());
     tunovo::setScriptDataDirectory(empty.path());
 
-    const QString error = tunovo::prepareScriptConverter(ChineseScript::Simplified).error;
-    QVERIFY(error.contains(u("OpenCC")));
-    QVERIFY(error.contains(empty.path()));
+    const tunovo::Error error = tunovo::prepareScriptConverter(ChineseScript::Simplified).error;
+    QCOMPARE(error.kind, tunovo::ErrorKind::ConverterUnavailable);
+    QVERIFY(error.reason.contains(u("OpenCC")));
+    QVERIFY(error.reason.contains(empty.path()));
     // Lines come back untouched rather than emptied.
     QCOMPARE(tunovo::convertLines({ u("頭髮") }, ChineseScript::Simplified),
              QStringList { u("頭髮") });
@@ -210,7 +211,7 @@ void TestScript::reportsMissingData()
     broken.write("{ not json");
     broken.close();
     QVERIFY(tunovo::prepareScriptConverter(ChineseScript::Traditional)
-                .error.contains(u("cannot be read")));
+                .error.reason.contains(u("cannot be read")));
 }
 
 QTEST_GUILESS_MAIN(TestScript)

@@ -1,6 +1,6 @@
 #include "lyrics/LyricsFile.h"
 #include "lyrics/SungOrder.h"
-#include "lyrics/TagForms.h"
+#include "lyrics/TimeTagForms.h"
 
 #include "TestSupport.h"
 
@@ -90,7 +90,7 @@ void TestTagRules::removesOtherTimeTags()
 {
     QFETCH(QString, line);
     QStringList lines { line, u("[9:59.999]second") };
-    tunovo::removeOtherTimeTags(lines);
+    tunovo::removeOtherTagForms(lines);
     QTEST(lines.at(0), "expected");
     QCOMPARE(lines.at(1), u("second"));
 }
@@ -137,6 +137,15 @@ void TestTagRules::ordersLinesAsSung_data()
         << QStringList { u("a"), u("[ti:b]") } << QStringList { u("a"), u("[ti:b]") }
         << QStringList { u("a"), u("[ti:b]") };
     QTest::newRow("empty file") << QStringList() << QStringList() << QStringList();
+    // A mark left where two files were joined, or a blank, once made a timed line untimed.
+    QTest::newRow("mark or blanks before the tags")
+        << QStringList { u("[00:10.00]b"), u("\uFEFF[00:05.00]a"), u(" \t[00:07]c"),
+                         u("\u3000[00:01]d") }
+        << QStringList { u("d"), u("a"), u("c"), u("b") }
+        << QStringList { u("[00:01]d"), u("[00:05.00]a"), u("[00:07]c"), u("[00:10.00]b") };
+    QTest::newRow("blanks before text stay")
+        << QStringList { u("[00:01]a"), u("  b") } << QStringList { u("a"), u("  b") }
+        << QStringList { u("[00:01]a"), u("  b") };
 }
 
 void TestTagRules::ordersLinesAsSung()
@@ -182,15 +191,16 @@ void TestTagRules::readsLyricsFromAStream()
             ::write(pipeEnds[1], bytes.constData(), size_t(bytes.size()));
         ::close(pipeEnds[1]);
     });
-    const tunovo::Result<QStringList> read =
-        tunovo::readLyricsStream(pipeEnds[0], encodingName, u("standard input"));
+    const tunovo::Result<tunovo::LyricsRead> read =
+        tunovo::readLyricsStream(pipeEnds[0], encodingName);
     ::close(pipeEnds[0]);
     writer.join();
     if (error.isEmpty()) {
-        QCOMPARE(read.error, QString());
-        QTEST(read.value, "lines");
+        QCOMPARE(read.error.message(), QString());
+        QTEST(read.value.lines, "lines");
     } else {
-        QVERIFY2(read.error.startsWith(error), qPrintable(read.error));
+        QVERIFY(read.error.path.isEmpty());
+        QVERIFY2(read.error.message().startsWith(error), qPrintable(read.error.message()));
     }
 }
 

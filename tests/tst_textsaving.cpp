@@ -119,7 +119,8 @@ void TestTextSaving::writesBytes()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u("out.txt"));
-    QCOMPARE(tunovo::saveTextFile(QFile::encodeName(path), text, { encoding }).error, QString());
+    QCOMPARE(tunovo::saveTextFile(QFile::encodeName(path), text, { encoding }).error.message(),
+             QString());
     QCOMPARE(readAll(path), expected);
 }
 
@@ -150,8 +151,10 @@ void TestTextSaving::refusesCharactersTheEncodingCannotHold()
     existing.write("kept");
     existing.close();
 
-    const QString error = tunovo::saveTextFile(QFile::encodeName(path), text, { encoding }).error;
-    QCOMPARE(error,
+    const tunovo::Error error =
+        tunovo::saveTextFile(QFile::encodeName(path), text, { encoding }).error;
+    QCOMPARE(error.kind, tunovo::ErrorKind::CannotEncode);
+    QCOMPARE(error.message(),
              u("Cannot save file \"%1\". The character %2 cannot be written in the "
                "encoding %3")
                  .arg(path, character, QString::fromLatin1(encoding)));
@@ -199,7 +202,9 @@ void TestTextSaving::keepsTheOldFileOnAFullDisk()
 
     const tunovo::Result<void> saved = tunovo::saveTextFile(
         QFile::encodeName(keep), QString(textSize, QLatin1Char('a')), { "UTF-8" });
-    QCOMPARE(saved.error, u("Cannot write file \"%1\". No space left on device").arg(keep));
+    QCOMPARE(saved.error.kind, tunovo::ErrorKind::CannotWrite);
+    QCOMPARE(saved.error.message(),
+             u("Cannot write file \"%1\". No space left on device").arg(keep));
     QCOMPARE(readAll(keep), QByteArray("old text\r\n"));
     QCOMPARE(entries(dir.path()), (QStringList { u("filler"), u("keep.txt") }));
 }
@@ -227,7 +232,8 @@ void TestTextSaving::replacesOnlyRegularFiles()
     }
 
     const tunovo::Result<void> saved = tunovo::saveTextFile(node, u("text\n"), { "UTF-8" });
-    QCOMPARE(saved.error,
+    QCOMPARE(saved.error.kind, tunovo::ErrorKind::NotReplaceable);
+    QCOMPARE(saved.error.message(),
              u("Cannot create file \"%1\". It is not a regular file, and only regular "
                "files are replaced")
                  .arg(QString::fromUtf8(node)));
@@ -274,7 +280,8 @@ void TestTextSaving::explainsAFolderThatCannotBeWritten()
 
     QString error;
     if (::geteuid() != 0) {
-        error = tunovo::saveTextFile(QFile::encodeName(target), u("new"), { "UTF-8" }).error;
+        error =
+            tunovo::saveTextFile(QFile::encodeName(target), u("new"), { "UTF-8" }).error.message();
     } else {
         // Root may write anywhere, so the save runs as nobody in a child process.
         int channel[2];
@@ -287,7 +294,8 @@ void TestTextSaving::explainsAFolderThatCannotBeWritten()
                 ::_exit(2);
             const QByteArray message =
                 tunovo::saveTextFile(QFile::encodeName(target), u("new"), { "UTF-8" })
-                    .error.toUtf8();
+                    .error.message()
+                    .toUtf8();
             const bool written =
                 ::write(channel[1], message.constData(), size_t(message.size())) == message.size();
             ::_exit(written ? 0 : 3);

@@ -2,11 +2,9 @@
 
 #include "FileList.h"
 
+#include "lyrics/LyricsCleaning.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsText.h"
-#include "lyrics/SungOrder.h"
-#include "lyrics/TRegExp.h"
-#include "lyrics/TagForms.h"
 #include "script/ScriptConversion.h"
 #include "text/FilePaths.h"
 #include "text/SystemText.h"
@@ -34,7 +32,31 @@ struct Outcome
     Verdict verdict = Verdict::Write;
     QString reason; // for Skip and Fail
     QByteArray standardOutput; // the text with --stdout, or the line of a dry run
+    QByteArray path; // what the reason is about, when not the input
 };
+
+// A core error as the command says it: the path once, then the reason. A character that cannot
+// be written is the input's.
+Outcome failed(const InputFile &input, const Error &error)
+{
+    QByteArray path = error.standardStream ? error.shownPath().toUtf8() : error.path;
+    if (error.kind == ErrorKind::CannotEncode)
+        path = input.path;
+    return { Verdict::Fail, error.reason, {}, path == input.path ? QByteArray() : path };
+}
+
+TagRules tagRules(TagMode mode)
+{
+    switch (mode) {
+    case TagMode::Window:
+        return TagRules::WindowPasses;
+    case TagMode::All:
+        return TagRules::EveryForm;
+    case TagMode::Keep:
+        break;
+    }
+    return TagRules::Keep;
+}
 
 // Standard output and error: when they fail there is nowhere left to say so.
 void writeOut(int fd, QByteArrayView bytes)
@@ -84,8 +106,7 @@ Result<void> makeFolders(const QByteArray &file)
     if (!parent.ok())
         return parent;
     if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
-        return Result<void>::failure(QStringLiteral("Cannot create the folder \"%1\". %2")
-                                         .arg(displayPath(folder), systemErrorText(errno)));
+        return Result<void>::failure({ ErrorKind::CannotCreate, folder, systemErrorText(errno) });
     return {};
 }
 
@@ -99,73 +120,63 @@ public:
     Outcome process(const InputFile &input)
     {
         if (input.planned != Verdict::Write)
-            return { input.planned, input.reason, {} };
+            return { input.planned, input.reason, {}, {} };
         const bool toFile = !input.output.isEmpty();
         if (toFile && m_options.placement != Placement::InPlace &&
             (input.output == input.path || sameFile(input.output, input.path)))
             return { Verdict::Fail,
-                     QStringLiteral("The output \"%1\" is the input itself (only --in-place "
-                                    "replaces an input)")
-                         .arg(displayPath(input.output)),
-                     {} };
+                     QStringLiteral("It is the input itself (only --in-place replaces an input)"),
+                     {},
+                     input.output };
         if (toFile && !m_options.force && exists(input.output))
-            return { Verdict::Skip,
-                     QStringLiteral("The output \"%1\" exists (use -f to replace it)")
-                         .arg(displayPath(input.output)),
-                     {} };
+            return {
+                Verdict::Skip, QStringLiteral("It exists (use -f to replace it)"), {}, input.output
+            };
 
-        Result<QStringList> read = readInput(input);
+        Result<LyricsRead> read = readInput(input);
         if (!read.ok())
-            return { Verdict::Fail, read.error, {} };
-        QStringList lines = std::move(read.value);
-        if (m_options.sungOrder)
-            lines = sungOrder(
-                lines, m_options.tags == TagMode::Keep ? SungTags::KeepOne : SungTags::Remove);
-        if (m_options.tags != TagMode::Keep)
-            removeTimeTags(lines, m_regExp);
-        if (m_options.tags == TagMode::All)
-            removeOtherTimeTags(lines);
-        if (m_options.script)
-            lines = convertLines(lines, *m_options.script);
+            return failed(input, read.error);
+        Result<QStringList> lines =
+            cleanLines(std::move(read.value.lines),
+                       { tagRules(m_options.tags), m_options.sungOrder, m_options.script });
+        if (!lines.ok())
+            return failed(input, lines.error);
 
-        const QString shownOutput =
-            toFile ? displayPath(input.output) : QStringLiteral("standard output");
-        Result<QByteArray> bytes = encodeText(textFromLines(lines), m_options.format, shownOutput);
-        lines.clear();
+        Result<QByteArray> bytes =
+            encodeText(textFromLines(lines.value), m_options.format, input.output);
+        lines.value.clear();
         if (!bytes.ok())
-            return { Verdict::Fail, bytes.error, {} };
+            return failed(input, bytes.error);
 
         if (m_options.dryRun) {
             const QByteArray source = input.isStandardInput() ? "standard input" : input.path;
             const QByteArray target = toFile ? input.output : "standard output";
-            return { Verdict::Write, {}, source + " -> " + target + '\n' };
+            return { Verdict::Write, {}, source + " -> " + target + '\n', {} };
         }
         if (!toFile)
-            return { Verdict::Write, {}, std::move(bytes.value) };
+            return { Verdict::Write, {}, std::move(bytes.value), {} };
         if (m_options.placement == Placement::OutputDir) {
             const Result<void> folders = makeFolders(input.output);
             if (!folders.ok())
-                return { Verdict::Fail, folders.error, {} };
+                return failed(input, folders.error);
         }
         const Result<void> written = writeFileAtomically(input.output, bytes.value);
         if (!written.ok())
-            return { Verdict::Fail, written.error, {} };
+            return failed(input, written.error);
         return {};
     }
 
 private:
-    Result<QStringList> readInput(const InputFile &input) const
+    Result<LyricsRead> readInput(const InputFile &input) const
     {
         if (input.isStandardInput())
-            return readLyricsStream(STDIN_FILENO, m_options.fromEncoding,
-                                    QStringLiteral("standard input"));
+            return readLyricsStream(STDIN_FILENO, m_options.fromEncoding);
         if (!m_options.fromEncoding.isEmpty())
             return readLyricsFileAs(input.path, m_options.fromEncoding);
         return readLyricsFile(input.path);
     }
 
     const CliOptions &m_options;
-    TRegExp m_regExp; // its settings change between passes, so each thread has its own
 };
 
 // done/total and the current file on one line of the terminal, redrawn in place.
@@ -268,7 +279,7 @@ private:
             try {
                 outcome = work.process(m_inputs[index]);
             } catch (const std::bad_alloc &) {
-                outcome = { Verdict::Fail, QStringLiteral("Not enough memory"), {} };
+                outcome = { Verdict::Fail, QStringLiteral("Not enough memory"), {}, {} };
             }
             {
                 std::lock_guard lock(m_mutex);
@@ -297,7 +308,7 @@ int runBatch(const CliOptions &options)
         const Result<void> prepared = prepareScriptConverter(*options.script);
         if (!prepared.ok()) {
             writeOut(STDERR_FILENO,
-                     systemBytes(QStringLiteral("tunovo-cli: %1\n").arg(prepared.error)));
+                     systemBytes(QStringLiteral("tunovo-cli: %1\n").arg(prepared.error.reason)));
             return 1;
         }
     }
@@ -311,8 +322,9 @@ int runBatch(const CliOptions &options)
     OrderedRun(options, inputs).run([&](const InputFile &input, const Outcome &outcome) {
         if (outcome.verdict != Verdict::Write) {
             progress.clear();
+            const QByteArray &path = outcome.path.isEmpty() ? input.path : outcome.path;
             writeOut(STDERR_FILENO,
-                     "tunovo-cli: " + input.path + ": " + systemBytes(outcome.reason) + '\n');
+                     "tunovo-cli: " + path + ": " + systemBytes(outcome.reason) + '\n');
         }
         if (!outcome.standardOutput.isEmpty()) {
             progress.clear();

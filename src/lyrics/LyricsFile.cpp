@@ -1,7 +1,5 @@
 #include "LyricsFile.h"
 
-#include "TRegExp.h"
-#include "text/FilePaths.h"
 #include "text/FileReading.h"
 #include "text/TextDecoding.h"
 
@@ -11,84 +9,87 @@ namespace tunovo {
 
 namespace {
 
+QString englishNumber(qsizetype number)
+{
+    return QLocale(QLocale::English).toString(number);
+}
+
 // The lines are counted before they are made: a file of nothing but line ends would otherwise
 // cost a string for each before it could be refused.
-Result<QStringList> linesWithinLimit(const QString &shownName, Result<QString> text)
+Result<LyricsRead> linesWithinLimit(const QByteArray &path, const QString &text,
+                                    const char *encodingName, const DecodingLoss &loss)
 {
-    using R = Result<QStringList>;
-    if (!text.ok())
-        return R::failure(cannotOpenFile(shownName, text.error));
-    std::optional<QStringList> lines = splitTextLines(text.value, maxLyricsLines);
+    using R = Result<LyricsRead>;
+    std::optional<QStringList> lines = splitTextLines(text, maxLyricsLines);
     if (!lines)
-        return R::failure(cannotOpenFile(
-            shownName,
-            QStringLiteral("The file has too many lines for a lyrics file (the limit is %1)")
-                .arg(QLocale(QLocale::English).toString(maxLyricsLines))));
-    return { std::move(*lines), {} };
+        return R::failure({ ErrorKind::TooManyLines, path,
+                            QStringLiteral("The file has too many lines for a lyrics file (the "
+                                           "limit is %1)")
+                                .arg(englishNumber(maxLyricsLines)),
+                            path.isEmpty() });
+    LyricsRead read;
+    read.lines = std::move(*lines);
+    read.encodingName = encodingName;
+    read.zeroOffset = loss.zeroOffset;
+    read.lossOffset = loss.undecodableOffset;
+    read.lossByte = loss.undecodableByte;
+    return { std::move(read), {} };
+}
+
+Result<LyricsRead> decodeDetected(const QByteArray &path, QByteArray bytes)
+{
+    const DecodedText decoded = decodeText(bytes);
+    bytes = QByteArray(); // only the text is needed from here on
+    return linesWithinLimit(path, decoded.text, encodingName(decoded.encoding), decoded.loss);
+}
+
+Result<LyricsRead> decodeNamed(const QByteArray &path, QByteArray bytes,
+                               const QByteArray &encodingName)
+{
+    const NamedDecodedText decoded = decodeTextAs(bytes, encodingName);
+    bytes = QByteArray();
+    return linesWithinLimit(path, decoded.text, encodingName.constData(), decoded.loss);
 }
 
 } // namespace
 
-Result<QStringList> readLyricsFile(const QByteArray &path)
+Result<LyricsRead> readLyricsFile(const QByteArray &path)
 {
     Result<QByteArray> bytes = readFileBytes(path, maxLyricsFileSize);
     if (!bytes.ok())
-        return Result<QStringList>::failure(bytes.error);
-    DecodedText decoded = decodeText(bytes.value);
-    bytes.value = QByteArray(); // only the text is needed from here on
-    return linesWithinLimit(displayPath(path), { std::move(decoded.text), {} });
+        return Result<LyricsRead>::failure(std::move(bytes.error));
+    return decodeDetected(path, std::move(bytes.value));
 }
 
-Result<QStringList> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName)
+Result<LyricsRead> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName)
 {
     Result<QByteArray> bytes = readFileBytes(path, maxLyricsFileSize);
     if (!bytes.ok())
-        return Result<QStringList>::failure(bytes.error);
-    NamedDecodedText decoded = decodeTextAs(bytes.value, encodingName);
-    bytes.value = QByteArray();
-    return linesWithinLimit(displayPath(path), { std::move(decoded.text), {} });
+        return Result<LyricsRead>::failure(std::move(bytes.error));
+    return decodeNamed(path, std::move(bytes.value), encodingName);
 }
 
-Result<QStringList> readLyricsStream(int fd, const QByteArray &encodingName,
-                                     const QString &shownName)
+Result<LyricsRead> readLyricsStream(int fd, const QByteArray &encodingName)
 {
-    Result<QByteArray> bytes = readStreamBytes(fd, maxLyricsFileSize, shownName);
+    Result<QByteArray> bytes = readStreamBytes(fd, maxLyricsFileSize);
     if (!bytes.ok())
-        return Result<QStringList>::failure(bytes.error);
-    if (!encodingName.isEmpty()) {
-        NamedDecodedText decoded = decodeTextAs(bytes.value, encodingName);
-        bytes.value = QByteArray();
-        return linesWithinLimit(shownName, { std::move(decoded.text), {} });
-    }
-    DecodedText decoded = decodeText(bytes.value);
-    bytes.value = QByteArray();
-    return linesWithinLimit(shownName, { std::move(decoded.text), {} });
+        return Result<LyricsRead>::failure(std::move(bytes.error));
+    if (encodingName.isEmpty())
+        return decodeDetected({}, std::move(bytes.value));
+    return decodeNamed({}, std::move(bytes.value), encodingName);
 }
 
 Result<void> checkShownLines(const QByteArray &path, const QStringList &lines)
 {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines.at(i).size() > maxShownLineLength)
-            return Result<void>::failure(cannotOpenFile(
-                path,
-                QStringLiteral("Line %1 is too long for a lyrics file (the limit is %2 "
-                               "characters)")
-                    .arg(QLocale(QLocale::English).toString(i + 1),
-                         QLocale(QLocale::English).toString(maxShownLineLength))));
+            return Result<void>::failure(
+                { ErrorKind::LineTooLong, path,
+                  QStringLiteral("Line %1 is too long for a lyrics file (the limit is %2 "
+                                 "characters)")
+                      .arg(englishNumber(i + 1), englishNumber(maxShownLineLength)) });
     }
     return {};
-}
-
-void removeTimeTags(QStringList &lines, TRegExp &regExp)
-{
-    // The component is set up for the passes as the window's always was; the passes themselves go
-    // through the matcher made for exactly these two patterns, which finds what it would.
-    regExp.setGlobal(true);
-    regExp.setPattern(shortTimeTagPattern);
-    regExp.setIgnoreCase(true);
-    regExp.setPattern(longTimeTagPattern);
-    for (QString &line : lines)
-        removeTimeTagsFromLine(line);
 }
 
 } // namespace tunovo

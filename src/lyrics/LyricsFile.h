@@ -1,13 +1,9 @@
 #pragma once
 
-#include "TimeTags.h"
 #include "text/Result.h"
 
 #include <QByteArray>
-#include <QString>
 #include <QStringList>
-
-class TRegExp;
 
 namespace tunovo {
 
@@ -20,24 +16,27 @@ constexpr qsizetype maxLyricsLines = 100'000;
 // take about a second.
 constexpr qsizetype maxShownLineLength = 3'000'000;
 
-// Reads the file whole and decodes its lines, within the limits above. Errors read "Cannot open
-// file "<full path>". <reason>".
-Result<QStringList> readLyricsFile(const QByteArray &path);
+// A lyrics file's lines, and what the reading noticed on the way.
+struct LyricsRead
+{
+    QStringList lines;
+    QByteArray encodingName; // as QStringDecoder knows it
+    qsizetype zeroOffset = -1; // the byte offset of the zero that ended the text
+    qsizetype lossOffset = -1; // the byte offset of the first byte that could not be decoded
+    uchar lossByte = 0; // and its value
+};
+
+// Reads the file whole and decodes its lines, within the limits above.
+Result<LyricsRead> readLyricsFile(const QByteArray &path);
 
 // The same, with the file's encoding named instead of detected (a name QStringDecoder knows).
-Result<QStringList> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName);
+Result<LyricsRead> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName);
 
-// The same from an open stream (standard input), with the encoding detected when encodingName is
-// empty; shownName is what the errors call it.
-Result<QStringList> readLyricsStream(int fd, const QByteArray &encodingName,
-                                     const QString &shownName);
+// The same from standard input (or any open stream), with the encoding detected when
+// encodingName is empty. Its errors have no path.
+Result<LyricsRead> readLyricsStream(int fd, const QByteArray &encodingName);
 
-// Whether lines can be shown, their tags removed: none longer than maxShownLineLength. The error
-// reads "Cannot open file "<full path>". <reason>".
+// Whether lines can be shown, their tags removed: none longer than maxShownLineLength.
 Result<void> checkShownLines(const QByteArray &path, const QStringList &lines);
-
-// Removes every [mm:ss] tag, then every [mm:ss.xx] tag, each where it stands. regExp is set up as
-// the window's component is (Global, Pattern, IgnoreCase) and keeps those settings.
-void removeTimeTags(QStringList &lines, TRegExp &regExp);
 
 } // namespace tunovo

@@ -1,6 +1,6 @@
 #include "SungOrder.h"
 
-#include "TagForms.h"
+#include "TimeTagForms.h"
 
 #include <algorithm>
 #include <vector>
@@ -16,6 +16,15 @@ struct Copy
     QStringView tag; // as the file spells it
 };
 
+// Where a line's tags would start: after a byte-order mark left by joined files and blanks.
+qsizetype tagsStart(QStringView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == QChar::ByteOrderMark || line[at].isSpace()))
+        ++at;
+    return at;
+}
+
 } // namespace
 
 QStringList sungOrder(const QStringList &lines, SungTags tags)
@@ -30,7 +39,8 @@ QStringList sungOrder(const QStringList &lines, SungTags tags)
     qsizetype lastTimed = -1;
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const QStringView line(lines[index]);
-        qsizetype at = 0;
+        const qsizetype start = tagsStart(line);
+        qsizetype at = start;
         for (;;) {
             const TimeTag tag = timeTagAt(line.mid(at));
             if (tag.length == 0 || tag.isWordTag)
@@ -38,7 +48,7 @@ QStringList sungOrder(const QStringList &lines, SungTags tags)
             copies.push_back({ tag.milliseconds, index, line.mid(at, tag.length) });
             at += tag.length;
         }
-        if (at > 0) {
+        if (at > start) {
             restStart[size_t(index)] = at;
             lastTimed = index;
         } else if (lastTimed < 0) {

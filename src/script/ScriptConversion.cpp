@@ -178,7 +178,10 @@ void setScriptDataDirectory(const QString &directory)
 
 Result<void> prepareScriptConverter(ChineseScript target)
 {
-    return { converterFor(target).error };
+    const QString &error = converterFor(target).error;
+    if (error.isEmpty())
+        return {};
+    return Result<void>::failure({ ErrorKind::ConverterUnavailable, {}, error });
 }
 
 QStringList convertLines(QStringList lines, ChineseScript target)

@@ -1,6 +1,5 @@
 #include "FileReading.h"
 
-#include "FilePaths.h"
 #include "SystemText.h"
 
 #include <QLocale>
@@ -33,15 +32,21 @@ private:
     int m_fd;
 };
 
-QString tooLarge(qint64 sizeLimit)
+Error tooLarge(const QByteArray &path, qint64 sizeLimit)
 {
-    return QStringLiteral("The file is too large for a lyrics file (the limit is %1)")
-        .arg(QLocale::c().formattedDataSize(sizeLimit, 0));
+    return { ErrorKind::TooLarge, path,
+             QStringLiteral("The file is too large for a lyrics file (the limit is %1)")
+                 .arg(QLocale::c().formattedDataSize(sizeLimit, 0)) };
+}
+
+Error unreadable(const QByteArray &path, int errorNumber)
+{
+    return { ErrorKind::Unreadable, path, systemErrorText(errorNumber) };
 }
 
 // Reads to the end into a buffer of the given first size, which grows (doubling) for a stream or
 // a file that grows while it is read, up to one byte past the limit.
-Result<QByteArray> readUpTo(int fd, qsizetype firstSize, qint64 sizeLimit, const QString &shownName)
+Result<QByteArray> readUpTo(int fd, qsizetype firstSize, qint64 sizeLimit, const QByteArray &path)
 {
     using R = Result<QByteArray>;
     QByteArray bytes(qMin<qint64>(firstSize, sizeLimit + 1), Qt::Uninitialized);
@@ -55,11 +60,11 @@ Result<QByteArray> readUpTo(int fd, qsizetype firstSize, qint64 sizeLimit, const
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            return R::failure(cannotOpenFile(shownName, systemErrorText(errno)));
+            return R::failure(unreadable(path, errno));
         }
         size += count;
         if (size > sizeLimit)
-            return R::failure(cannotOpenFile(shownName, tooLarge(sizeLimit)));
+            return R::failure(tooLarge(path, sizeLimit));
     }
     bytes.truncate(size);
     return { std::move(bytes), {} };
@@ -67,19 +72,11 @@ Result<QByteArray> readUpTo(int fd, qsizetype firstSize, qint64 sizeLimit, const
 
 } // namespace
 
-QString cannotOpenFile(const QByteArray &path, const QString &reason)
+Result<QByteArray> readStreamBytes(int fd, qint64 sizeLimit)
 {
-    return cannotOpenFile(displayPath(path), reason);
-}
-
-QString cannotOpenFile(const QString &shownName, const QString &reason)
-{
-    return QStringLiteral("Cannot open file \"%1\". %2").arg(shownName, reason);
-}
-
-Result<QByteArray> readStreamBytes(int fd, qint64 sizeLimit, const QString &shownName)
-{
-    return readUpTo(fd, 64 * 1024, sizeLimit, shownName);
+    Result<QByteArray> bytes = readUpTo(fd, 64 * 1024, sizeLimit, {});
+    bytes.error.standardStream = !bytes.ok();
+    return bytes;
 }
 
 Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit)
@@ -88,20 +85,21 @@ Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit)
     // Without blocking: opening a FIFO for reading would otherwise wait for a writer.
     const FileDescriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
-        return R::failure(cannotOpenFile(path, systemErrorText(errno)));
+        return R::failure(unreadable(path, errno));
     struct stat status
     { };
     if (::fstat(file.get(), &status) != 0)
-        return R::failure(cannotOpenFile(path, systemErrorText(errno)));
+        return R::failure(unreadable(path, errno));
     if (S_ISDIR(status.st_mode))
-        return R::failure(cannotOpenFile(path, systemErrorText(EISDIR)));
+        return R::failure(unreadable(path, EISDIR));
     if (!S_ISREG(status.st_mode))
-        return R::failure(cannotOpenFile(path, QStringLiteral("It is not a regular file")));
+        return R::failure(
+            { ErrorKind::NotRegularFile, path, QStringLiteral("It is not a regular file") });
     if (status.st_size > sizeLimit)
-        return R::failure(cannotOpenFile(path, tooLarge(sizeLimit)));
+        return R::failure(tooLarge(path, sizeLimit));
 
     // One byte of room beyond the size shows the end of the file without a second buffer.
-    return readUpTo(file.get(), qsizetype(status.st_size) + 1, sizeLimit, displayPath(path));
+    return readUpTo(file.get(), qsizetype(status.st_size) + 1, sizeLimit, path);
 }
 
 } // namespace tunovo

@@ -32,19 +32,9 @@ char32_t firstUnencodable(const QString &text, const QByteArray &encodingName)
     return QChar::ReplacementCharacter;
 }
 
-QString cannotSave(const QString &shownPath, const QString &reason)
+Error cannotCreate(const QByteArray &path, const QString &reason)
 {
-    return QStringLiteral("Cannot save file \"%1\". %2").arg(shownPath, reason);
-}
-
-QString cannotCreate(const QByteArray &path, const QString &reason)
-{
-    return QStringLiteral("Cannot create file \"%1\". %2").arg(displayPath(path), reason);
-}
-
-QString cannotWrite(const QByteArray &path, const QString &reason)
-{
-    return QStringLiteral("Cannot write file \"%1\". %2").arg(displayPath(path), reason);
+    return { ErrorKind::CannotCreate, path, reason };
 }
 
 QByteArray folderOf(const QByteArray &path)
@@ -93,8 +83,8 @@ int createTemporary(const QByteArray &target, const struct stat *existing, QByte
 }
 
 // Why the temporary file could not be made, in the user's terms.
-QString creationFailure(const QByteArray &path, const QByteArray &target, int error,
-                        bool targetExists)
+Error creationFailure(const QByteArray &path, const QByteArray &target, int error,
+                      bool targetExists)
 {
     if ((error == EACCES || error == EPERM || error == EROFS) && targetExists &&
         ::access(target.constData(), W_OK) == 0) {
@@ -125,8 +115,7 @@ bool writeAll(int fd, QByteArrayView bytes)
     return true;
 }
 
-Result<QByteArray> encodeText(const QString &text, const TextFormat &format,
-                              const QString &shownPath)
+Result<QByteArray> encodeText(const QString &text, const TextFormat &format, const QByteArray &path)
 {
     using R = Result<QByteArray>;
     QString withLineEnds = text;
@@ -143,7 +132,7 @@ Result<QByteArray> encodeText(const QString &text, const TextFormat &format,
     if (!encoder.isValid()) {
         QString reason = QStringLiteral("%1 is not supported").arg(encodingDescription);
         reason[0] = reason.at(0).toUpper();
-        return R::failure(cannotSave(shownPath, reason));
+        return R::failure({ ErrorKind::CannotEncode, path, reason, path.isEmpty() });
     }
     // Qt's encoders write a surrogate without its pair as a replacement without an error.
     const qsizetype lone = firstLoneSurrogate(withLineEnds);
@@ -151,12 +140,13 @@ Result<QByteArray> encodeText(const QString &text, const TextFormat &format,
     if (lone >= 0 || encoder.hasError()) {
         const char32_t bad = lone >= 0 ? char32_t(withLineEnds.at(lone).unicode())
                                        : firstUnencodable(withLineEnds, format.encodingName);
-        return R::failure(cannotSave(
-            shownPath,
-            QStringLiteral("The character \"%1\" (U+%2) cannot be written in %3")
-                .arg(QString::fromUcs4(&bad, 1),
-                     QStringLiteral("%1").arg(uint(bad), 4, 16, QLatin1Char('0')).toUpper(),
-                     encodingDescription)));
+        return R::failure(
+            { ErrorKind::CannotEncode, path,
+              QStringLiteral("The character \"%1\" (U+%2) cannot be written in %3")
+                  .arg(QString::fromUcs4(&bad, 1),
+                       QStringLiteral("%1").arg(uint(bad), 4, 16, QLatin1Char('0')).toUpper(),
+                       encodingDescription),
+              path.isEmpty() });
     }
     return { std::move(bytes), {} };
 }
@@ -171,8 +161,9 @@ Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes
     if (targetExists && S_ISDIR(existing.st_mode))
         return R::failure(cannotCreate(path, systemErrorText(EISDIR)));
     if (targetExists && !S_ISREG(existing.st_mode))
-        return R::failure(cannotCreate(
-            path, QStringLiteral("It is not a regular file, and only regular files are replaced")));
+        return R::failure(
+            { ErrorKind::NotReplaceable, path,
+              QStringLiteral("It is not a regular file, and only regular files are replaced") });
 
     QByteArray temporary;
     const int fd = createTemporary(target, targetExists ? &existing : nullptr, temporary);
@@ -188,7 +179,7 @@ Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes
         error = errno;
     if (error != 0) {
         ::unlink(temporary.constData());
-        return R::failure(cannotWrite(path, systemErrorText(error)));
+        return R::failure({ ErrorKind::CannotWrite, path, systemErrorText(error) });
     }
     if (::rename(temporary.constData(), target.constData()) != 0) {
         error = errno;
@@ -206,7 +197,7 @@ Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes
 
 Result<void> saveTextFile(const QByteArray &path, const QString &text, const TextFormat &format)
 {
-    const Result<QByteArray> bytes = encodeText(text, format, displayPath(path));
+    const Result<QByteArray> bytes = encodeText(text, format, path);
     if (!bytes.ok())
         return Result<void>::failure(bytes.error);
     return writeFileAtomically(path, bytes.value);

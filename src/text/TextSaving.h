@@ -20,10 +20,10 @@ struct TextFormat
     bool byteOrderMark = false;
 };
 
-// The text ("\n" between lines) as bytes. A character the encoding cannot hold is an error naming
-// it; it never becomes "?". The error reads "Cannot save file "<shownPath>". <reason>".
+// The text ("\n" between lines) as bytes for the file at path (empty: standard output). A
+// character the encoding cannot hold is an error naming it; it never becomes "?".
 Result<QByteArray> encodeText(const QString &text, const TextFormat &format,
-                              const QString &shownPath);
+                              const QByteArray &path);
 
 // Replaces the file at path by bytes, or creates it, only once every byte is written, flushed and
 // synced: the bytes go to a temporary file beside it first, which then takes its place. A failure

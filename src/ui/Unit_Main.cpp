@@ -1,8 +1,10 @@
 #include "Unit_Main.h"
 
 #include "Messages.h"
+#include "lyrics/LyricsCleaning.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsText.h"
+#include "lyrics/WindowTagPasses.h"
 #include "script/ScriptConversion.h"
 #include "text/FilePaths.h"
 #include "text/TextSaving.h"
@@ -269,18 +271,30 @@ void TForm1::WMDropFiles(const QList<QByteArray> &paths)
 bool TForm1::LoadLyrics()
 {
     try {
-        tunovo::Result<QStringList> read = tunovo::readLyricsFile(FileName);
+        tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(FileName);
         if (!read.ok()) {
-            showErrorMessage(read.error);
+            showErrorMessage(read.error.message());
             return false;
         }
-        tunovo::removeTimeTags(read.value, RegExp1);
-        if (const tunovo::Result<void> shown = tunovo::checkShownLines(FileName, read.value);
+        // The component is set up for the two passes as the window's always was; the passes
+        // themselves run on the core's matcher made for exactly these two patterns.
+        RegExp1.setGlobal(true);
+        RegExp1.setPattern(tunovo::shortTimeTagPattern);
+        RegExp1.setIgnoreCase(true);
+        RegExp1.setPattern(tunovo::longTimeTagPattern);
+        // The default options are the two passes alone.
+        tunovo::Result<QStringList> cleaned =
+            tunovo::cleanLines(std::move(read.value.lines), tunovo::CleanOptions());
+        if (!cleaned.ok()) {
+            showErrorMessage(cleaned.error.message());
+            return false;
+        }
+        if (const tunovo::Result<void> shown = tunovo::checkShownLines(FileName, cleaned.value);
             !shown.ok()) {
-            showErrorMessage(shown.error);
+            showErrorMessage(shown.error.message());
             return false;
         }
-        replaceText(std::move(read.value));
+        replaceText(std::move(cleaned.value));
     } catch (const std::bad_alloc &) {
         showErrorMessage(outOfMemory());
         return false;
@@ -313,7 +327,7 @@ void TForm1::convertText(tunovo::ChineseScript target)
 {
     const tunovo::Result<void> prepared = tunovo::prepareScriptConverter(target);
     if (!prepared.ok()) {
-        showErrorMessage(prepared.error);
+        showErrorMessage(prepared.error.message());
         return;
     }
     try {
@@ -371,7 +385,7 @@ void TForm1::N1Click()
     try {
         const tunovo::Result<void> saved = tunovo::saveTextFile(path, memoText());
         if (!saved.ok())
-            showErrorMessage(saved.error);
+            showErrorMessage(saved.error.message());
     } catch (const std::bad_alloc &) {
         showErrorMessage(outOfMemory());
     }

@@ -29,6 +29,7 @@ public:
            QWidget *parent = nullptr);
 
     const QByteArray &currentFileName() const { return FileName; }
+    const TRegExp &regularExpression() const { return RegExp1; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -20,6 +20,6 @@ TimeTag timeTagAt(QStringView text);
 
 // Removes every time tag of the forms above wherever it stands, on top of the window's two passes:
 // [m:ss], [mm:ss.x], [mm:ss.xxx], [mm:ss:xx], minutes of more than two digits, and word tags.
-void removeOtherTimeTags(QStringList &lines);
+void removeOtherTagForms(QStringList &lines);
 
 } // namespace tunovo

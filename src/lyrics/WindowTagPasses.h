@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tunovo {
 
@@ -14,6 +15,9 @@ inline const QString longTimeTagPattern = QStringLiteral(R"(\[[0-9][0-9]:[0-9][0
 // a line feed, and nothing at all matches in a line that holds a surrogate without its pair.
 // A matcher of its own, made for these two patterns: one scan of the line in the usual case, and
 // the removal in place (fuzz/fuzz_tag_passes_differential.cpp compares it with the expressions).
-void removeTimeTagsFromLine(QString &line);
+void removeWindowTagsFromLine(QString &line);
+
+// The same on every line.
+void removeWindowTags(QStringList &lines);
 
 } // namespace tunovo

@@ -1,4 +1,4 @@
-#include "TagForms.h"
+#include "TimeTagForms.h"
 
 #include <limits>
 
@@ -55,7 +55,7 @@ TimeTag timeTagAt(QStringView text)
     return { at + 1, (minutes * 60 + seconds) * 1000 + fraction, open == QLatin1Char('<') };
 }
 
-void removeOtherTimeTags(QStringList &lines)
+void removeOtherTagForms(QStringList &lines)
 {
     for (QString &line : lines) {
         qsizetype first = line.indexOf(QLatin1Char('['));

@@ -1,4 +1,4 @@
-#include "TimeTags.h"
+#include "WindowTagPasses.h"
 
 #include <cstring>
 
@@ -129,7 +129,7 @@ void removePass(QString &line, Form form)
 
 } // namespace
 
-void removeTimeTagsFromLine(QString &line)
+void removeWindowTagsFromLine(QString &line)
 {
     // The usual line: one scan notes where its brackets are and whether it holds any surrogate.
     constexpr int maxBrackets = 8;
@@ -209,6 +209,12 @@ void removeTimeTagsFromLine(QString &line)
     // Removing short tags may have made long ones, and moved the rest.
     if (shortTags)
         removePass(line, Form::Long);
+}
+
+void removeWindowTags(QStringList &lines)
+{
+    for (QString &line : lines)
+        removeWindowTagsFromLine(line);
 }
 
 } // namespace tunovo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "script/ScriptConversion.h"
+#include "text/Result.h"
+
+#include <QStringList>
+
+#include <optional>
+
+namespace tunovo {
+
+// Which time tags go.
+enum class TagRules {
+    WindowPasses, // [mm:ss] then [mm:ss.xx], each where it stands: what the window does
+    EveryForm, // those and every other time-tag form (TimeTagForms.h)
+    Keep,
+};
+
+// The default is what the window does on a load: its two tag passes and nothing else.
+struct CleanOptions
+{
+    TagRules tags = TagRules::WindowPasses;
+    bool sungOrder = false; // each line once per time tag at its start, in time order
+    std::optional<ChineseScript> script;
+};
+
+// The one cleaning step both front ends take from read lines to the lines they show or write:
+// sung order, then tag removal, then conversion.
+Result<QStringList> cleanLines(QStringList lines, const CleanOptions &options);
+
+} // namespace tunovo

@@ -1,0 +1,55 @@
+#include "Result.h"
+
+#include "FilePaths.h"
+
+namespace tunovo {
+
+bool Error::isReadError() const
+{
+    switch (kind) {
+    case ErrorKind::Unreadable:
+    case ErrorKind::NotRegularFile:
+    case ErrorKind::NotText:
+    case ErrorKind::TooLarge:
+    case ErrorKind::TooManyLines:
+    case ErrorKind::LineTooLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString Error::shownPath() const
+{
+    if (!standardStream)
+        return displayPath(path);
+    return isReadError() ? QStringLiteral("standard input") : QStringLiteral("standard output");
+}
+
+QString Error::message() const
+{
+    switch (kind) {
+    case ErrorKind::None:
+        return {};
+    case ErrorKind::Unreadable:
+    case ErrorKind::NotRegularFile:
+    case ErrorKind::NotText:
+    case ErrorKind::TooLarge:
+    case ErrorKind::TooManyLines:
+    case ErrorKind::LineTooLong:
+        return QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath(), reason);
+    case ErrorKind::CannotCreate:
+    case ErrorKind::NotReplaceable:
+        return QStringLiteral("Cannot create file \"%1\". %2").arg(shownPath(), reason);
+    case ErrorKind::CannotWrite:
+        return QStringLiteral("Cannot write file \"%1\". %2").arg(shownPath(), reason);
+    case ErrorKind::CannotEncode:
+        return QStringLiteral("Cannot save file \"%1\". %2").arg(shownPath(), reason);
+    case ErrorKind::ConverterUnavailable:
+    case ErrorKind::OutOfMemory:
+        return reason;
+    }
+    return reason;
+}
+
+} // namespace tunovo
