@@ -203,6 +203,10 @@ void TestTextDecoding::decodesLines_data()
         << lines({ "床前明月光疑是地上霜", "举头望明月低头思故乡" }) << TextEncoding::Utf16LE;
     QTest::newRow("utf-32le mark") << utf32("[00:01]甲\r\n𠀀\n", false)
                                    << lines({ "[00:01]甲", "𠀀" }) << TextEncoding::Utf32LE;
+    QTest::newRow("utf-32 past U+10FFFF") << utf32("甲", true)
+                                                 .append(QByteArray("\x00\xA1\x00\x03", 4))
+                                                 .append(utf32("乙\n", true).sliced(4))
+                                          << lines({ "甲\xEF\xBF\xBD乙" }) << TextEncoding::Utf32BE;
     QTest::newRow("utf-32be mark")
         << utf32("乙\n", true) << lines({ "乙" }) << TextEncoding::Utf32BE;
     // A surrogate without its pair would keep the line's tags from being found and could never be
@@ -431,6 +435,13 @@ void TestTextDecoding::reportsUndecodableBytes_data()
         << utf16le("甲").append(QByteArray("\x00\xD8", 2)).append(utf16le("乙").sliced(2))
         << qsizetype(4) << 0x00;
     QTest::newRow("utf-16 cut in half") << utf16le("甲").append('x') << qsizetype(4) << int('x');
+    // Qt's own UTF-32 decoder made a zero and lone surrogates of a code point past U+10FFFF.
+    QTest::newRow("utf-32 past U+10FFFF") << utf32("甲", true)
+                                                 .append(QByteArray("\x00\xA1\x00\x03", 4))
+                                                 .append(utf32("乙", true).sliced(4))
+                                          << qsizetype(8) << 0x00;
+    QTest::newRow("utf-32 surrogate")
+        << utf32("甲", false).append(QByteArray("\x00\xD8\x00\x00", 4)) << qsizetype(8) << 0x00;
     QTest::newRow("before the zero only") << QByteArray("ab\0\xFF", 4) << qsizetype(-1) << 0;
     QTest::newRow("clean gbk") << gbk("床前明月光\r\n") << qsizetype(-1) << 0;
 }
@@ -467,6 +478,12 @@ void TestTextDecoding::reportsUndecodableBytesOfANamedEncoding_data()
     QTest::newRow("utf-16le named, zero unit")
         << utf16le("甲").append(QByteArray(2, '\0')).append("x\0", 2) << QByteArray("UTF-16LE")
         << QString::fromUtf8("甲") << qsizetype(-1) << qsizetype(4);
+    QTest::newRow("utf-32le named, past U+10FFFF")
+        << utf32("甲", false)
+               .append(QByteArray("\x03\x00\xA1\x00", 4))
+               .append(utf32("乙", false).sliced(4))
+        << QByteArray("UTF-32LE") << QString::fromUtf8("甲\xEF\xBF\xBD乙") << qsizetype(8)
+        << qsizetype(-1);
     QTest::newRow("gb18030 named, zero byte")
         << QByteArray("ab\0cd", 5) << QByteArray("GB18030") << QStringLiteral("ab") << qsizetype(-1)
         << qsizetype(2);

@@ -5,6 +5,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QSysInfo>
 
 #include <uchardet.h>
 
@@ -247,8 +248,34 @@ QString decodeWhole(QByteArrayView bytes, QStringDecoder &decoder, qsizetype uni
     return text;
 }
 
+// Qt's UTF-32 decoder turns a code point past U+10FFFF into a zero and lone surrogates, so UTF-32
+// is decoded here: a unit that is no character, or is cut short, becomes U+FFFD.
+QString decodeUtf32(QByteArrayView bytes, bool bigEndian)
+{
+    QString text;
+    text.reserve(bytes.size() / 4 + 1);
+    for (qsizetype at = 0; at + 4 <= bytes.size(); at += 4) {
+        const auto byte = [bytes, at](qsizetype i) { return char32_t(uchar(bytes[at + i])); };
+        const char32_t c = bigEndian ? byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3)
+                                     : byte(3) << 24 | byte(2) << 16 | byte(1) << 8 | byte(0);
+        if (c > 0x10FFFF || QChar::isSurrogate(c)) {
+            text += QChar::ReplacementCharacter;
+        } else if (QChar::requiresSurrogates(c)) {
+            text += QChar(QChar::highSurrogate(c));
+            text += QChar(QChar::lowSurrogate(c));
+        } else {
+            text += QChar(char16_t(c));
+        }
+    }
+    if (bytes.size() % 4 != 0)
+        text += QChar::ReplacementCharacter;
+    return text;
+}
+
 QString decodeWhole(QByteArrayView bytes, TextEncoding encoding)
 {
+    if (encoding == TextEncoding::Utf32LE || encoding == TextEncoding::Utf32BE)
+        return decodeUtf32(bytes, encoding == TextEncoding::Utf32BE);
     QStringDecoder decoder(encodingName(encoding), QStringDecoder::Flag::ConvertInitialBom);
     return decodeWhole(bytes, decoder, unitSize(encoding));
 }
@@ -532,9 +559,10 @@ DecodedText decodeText(QByteArrayView bytes)
 
 NamedDecodedText decodeTextAs(QByteArrayView bytes, const QByteArray &encodingName)
 {
+    const std::optional<QStringConverter::Encoding> named =
+        QStringConverter::encodingForName(encodingName.constData());
     qsizetype unit = 1;
-    switch (QStringConverter::encodingForName(encodingName.constData())
-                .value_or(QStringConverter::Utf8)) {
+    switch (named.value_or(QStringConverter::Utf8)) {
     case QStringConverter::Utf16:
     case QStringConverter::Utf16LE:
     case QStringConverter::Utf16BE:
@@ -553,11 +581,20 @@ NamedDecodedText decodeTextAs(QByteArrayView bytes, const QByteArray &encodingNa
     decoded.loss.zeroOffset = zero;
     const QByteArrayView body = zero < 0 ? bytes : bytes.first(zero);
     // Qt's own decoders drop their encoding's mark; the others never have one.
-    QStringDecoder decoder(encodingName.constData());
-    Q_ASSERT(decoder.isValid());
-    decoded.text = decodeWhole(body, decoder, unit);
-    replaceLoneSurrogates(decoded.text);
-    if (const Mark *mark = droppedMark(body, QStringConverter::encodingForName(encodingName)))
+    const Mark *mark = droppedMark(body, named);
+    if (unit == 4) {
+        bool bigEndian = mark ? mark->encoding == TextEncoding::Utf32BE
+                              : *named == QStringConverter::Utf32BE ||
+                (*named == QStringConverter::Utf32 && QSysInfo::ByteOrder == QSysInfo::BigEndian);
+        decoded.text = decodeUtf32(body.sliced(mark ? mark->bytes.size() : 0), bigEndian);
+    } else {
+        QStringDecoder decoder(encodingName.constData());
+        Q_ASSERT(decoder.isValid());
+        decoded.text = decodeWhole(body, decoder, unit);
+        replaceLoneSurrogates(decoded.text);
+    }
+    // The offsets are measured past a dropped mark, in the byte order it names.
+    if (mark)
         findUndecodable(body.sliced(mark->bytes.size()), decoded.text,
                         tunovo::encodingName(mark->encoding), mark->bytes.size(), decoded.loss);
     else
