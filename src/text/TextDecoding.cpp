@@ -198,15 +198,18 @@ Utf16Reading readAsUtf16(QByteArrayView bytes, bool bigEndian)
 // UTF-8 whose last sequence is cut short by the end of the text still counts: a truncated
 // download is better shown with one U+FFFD than wholly as GB18030. What the check decodes is kept,
 // so a UTF-8 file is decoded once; a legacy file stops at the first slice with an error.
-std::optional<QString> decodeIfUtf8(QByteArrayView bytes)
+std::optional<QString> decodeIfUtf8(QByteArrayView bytes, bool *noReplacement = nullptr)
 {
     // QString::fromUtf8 is the faster decoder but says nothing of errors. Every error it meets
     // becomes U+FFFD, so a result without one came from valid UTF-8 and is what the checking
     // decoder below would give (which would also drop a leading mark, hence the exception).
     if (!bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3))) {
         QString text = QString::fromUtf8(bytes);
-        if (!text.contains(QChar::ReplacementCharacter))
+        if (!text.contains(QChar::ReplacementCharacter)) {
+            if (noReplacement)
+                *noReplacement = true;
             return text;
+        }
     }
     constexpr qsizetype sliceSize = 1024 * 1024;
     // Any mark has been dealt with by now: a U+FEFF here is part of the text.
@@ -347,12 +350,10 @@ bool isPlainUtf8(QByteArrayView bytes)
     return bool(decodeIfUtf8(bytes));
 }
 
-// The 8-bit text ends at its first zero byte; without a mark, UTF-16 is judged on the whole.
-std::optional<TextEncoding> unmarkedUtf16(QByteArrayView bytes)
+// The 8-bit text ends at its first zero byte, head; without a mark, UTF-16 is judged on the whole.
+std::optional<TextEncoding> unmarkedUtf16(QByteArrayView bytes, qsizetype head)
 {
-    const void *zero =
-        bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0, size_t(bytes.size()));
-    if (!zero)
+    if (head < 0)
         return std::nullopt; // the usual case, found at memchr's speed
     Utf16Reading reading = readAsUtf16(bytes, false);
     TextEncoding utf16 = TextEncoding::Utf16LE;
@@ -362,7 +363,6 @@ std::optional<TextEncoding> unmarkedUtf16(QByteArrayView bytes)
     }
     if (!reading.plausible)
         return std::nullopt;
-    const qsizetype head = static_cast<const char *>(zero) - bytes.data();
     qsizetype nonZero = head;
     while (nonZero < bytes.size() && bytes[nonZero] == 0)
         ++nonZero;
@@ -405,6 +405,7 @@ struct EightBitText
 {
     TextEncoding encoding = TextEncoding::Utf8;
     QString text;
+    bool noReplacement = false; // known to hold no U+FFFD, so nothing to look for
 };
 
 // 8-bit text: UTF-8 where valid, else GB18030 or Big5. Valid UTF-8 that looks like chance gives
@@ -412,15 +413,16 @@ struct EightBitText
 EightBitText decodeEightBit(QByteArrayView bytes)
 {
     constexpr qsizetype chanceLimit = 4096; // the chance is nil in longer text
-    std::optional<QString> utf8 = decodeIfUtf8(bytes);
+    bool noReplacement = false;
+    std::optional<QString> utf8 = decodeIfUtf8(bytes, &noReplacement);
     if (utf8 && !(bytes.size() <= chanceLimit && looksLikeChanceUtf8(*utf8)))
-        return { TextEncoding::Utf8, std::move(*utf8) };
+        return { TextEncoding::Utf8, std::move(*utf8), noReplacement };
     LegacyReading legacy = legacyReading(bytes);
     if (utf8 && legacy.share.common < legacy.share.total)
-        return { TextEncoding::Utf8, std::move(*utf8) };
+        return { TextEncoding::Utf8, std::move(*utf8), noReplacement };
     QString text =
         legacy.text.isNull() ? decodeWhole(bytes, legacy.encoding) : std::move(legacy.text);
-    return { legacy.encoding, std::move(text) };
+    return { legacy.encoding, std::move(text), false };
 }
 
 // A surrogate without its pair is not a character: the tag passes would not match its line and
@@ -543,17 +545,18 @@ DecodedText decodeText(QByteArrayView bytes)
 {
     if (const Mark *mark = markOf(bytes))
         return decodeBody(bytes.sliced(mark->bytes.size()), mark->bytes.size(), mark->encoding);
-    if (const std::optional<TextEncoding> utf16 = unmarkedUtf16(bytes))
+    const qsizetype zero = firstZeroUnit(bytes, 1);
+    if (const std::optional<TextEncoding> utf16 = unmarkedUtf16(bytes, zero))
         return decodeBody(bytes, 0, *utf16);
 
     DecodedText decoded;
-    const qsizetype zero = firstZeroUnit(bytes, 1);
     const QByteArrayView head = zero < 0 ? bytes : bytes.first(zero);
     decoded.loss.zeroOffset = zero;
     EightBitText eightBit = decodeEightBit(head);
     decoded.encoding = eightBit.encoding;
     decoded.text = std::move(eightBit.text);
-    findUndecodable(head, decoded.text, encodingName(decoded.encoding), 0, decoded.loss);
+    if (!eightBit.noReplacement)
+        findUndecodable(head, decoded.text, encodingName(decoded.encoding), 0, decoded.loss);
     return decoded;
 }
 
