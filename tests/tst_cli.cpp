@@ -110,15 +110,16 @@ void TestCli::matchesTheExpectedFolder_data()
     QTest::addColumn<QStringList>("options");
 
     QTest::newRow("default") << QStringList();
-    QTest::newRow("all-tags") << QStringList { u("--all-tags") };
-    QTest::newRow("sung-order") << QStringList { u("--sung-order"), u("--all-tags") };
+    QTest::newRow("window-tags") << QStringList { u("--window-tags") };
+    QTest::newRow("sung-order") << QStringList { u("--sung-order") };
     QTest::newRow("keep-sung") << QStringList { u("--keep-tags"), u("--sung-order"), u("--eol"),
                                                 u("lf") };
-    QTest::newRow("traditional-big5")
-        << QStringList { u("-t"), u("--all-tags"), u("--encoding"), u("big5") };
-    QTest::newRow("simplified-gbk-lf")
-        << QStringList { u("-s"), u("--encoding"), u("gbk"), u("--eol"), u("lf") };
-    QTest::newRow("utf16-bom") << QStringList { u("--encoding"), u("utf-16le"), u("--bom") };
+    QTest::newRow("traditional-big5") << QStringList { u("-t"), u("--encoding"), u("big5") };
+    QTest::newRow("simplified-gbk-lf") << QStringList { u("-s"),         u("--window-tags"),
+                                                        u("--encoding"), u("gbk"),
+                                                        u("--eol"),      u("lf") };
+    QTest::newRow("utf16-bom") << QStringList { u("--window-tags"), u("--encoding"), u("utf-16le"),
+                                                u("--bom") };
 }
 
 void TestCli::matchesTheExpectedFolder()
@@ -175,9 +176,6 @@ void TestCli::placesOutputs_data()
     QTest::newRow("--keep-tags -o")
         << QStringList { u("--keep-tags"), u("-o"), u("out"), u("song.lrc") } << 0
         << QStringList { u("out/song.lrc") } << QString();
-    QTest::newRow("--in-place needs --force")
-        << QStringList { u("--keep-tags"), u("--in-place"), u("song.lrc") } << 1 << QStringList()
-        << u("exists (use -f");
     QTest::newRow("--in-place --force")
         << QStringList { u("--keep-tags"), u("--in-place"), u("-f"),
                          u("--eol"),       u("lf"),         u("song.lrc") }
@@ -233,10 +231,13 @@ void TestCli::refusesUsageErrors_data()
     QTest::newRow("no paths") << QStringList();
     QTest::newRow("unknown option") << QStringList { u("--frobnicate"), u("song.lrc") };
     QTest::newRow("-s with -t") << QStringList { u("-s"), u("-t"), u("song.lrc") };
-    QTest::newRow("--all-tags with --keep-tags")
-        << QStringList { u("--all-tags"), u("--keep-tags"), u("song.lrc") };
+    QTest::newRow("--window-tags with --keep-tags")
+        << QStringList { u("--window-tags"), u("--keep-tags"), u("song.lrc") };
     QTest::newRow("--in-place without --keep-tags")
-        << QStringList { u("--in-place"), u("song.lrc") };
+        << QStringList { u("--in-place"), u("-f"), u("song.lrc") };
+    QTest::newRow("--in-place without -f")
+        << QStringList { u("--keep-tags"), u("--in-place"), u("song.lrc") };
+    QTest::newRow("--all-tags, never released") << QStringList { u("--all-tags"), u("song.lrc") };
     QTest::newRow("-o with --stdout")
         << QStringList { u("-o"), u("out"), u("--stdout"), u("song.lrc") };
     QTest::newRow("unknown input encoding")
@@ -352,12 +353,12 @@ void TestCli::matchesTheWindowForTheExamples()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const Run run =
-        runCli({ traditional ? u("-t") : u("--all-tags"), u("--stdout"), path }, folder.path());
+        runCli({ traditional ? u("-t") : u("--window-tags"), u("--stdout"), path }, folder.path());
     QCOMPARE(run.exitCode, 0);
     if (traditional) {
         QCOMPARE(run.out, saved.value);
     } else {
-        // The examples use only the two window forms, so --all-tags changes nothing either.
+        // The examples use only the two window forms, so every form, the default, gives the same.
         QCOMPARE(run.out, saved.value);
         QCOMPARE(runCli({ u("--stdout"), path }, folder.path()).out, saved.value);
     }

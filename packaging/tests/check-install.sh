@@ -36,11 +36,37 @@ outside=$(cd "$stage" && find . \( -type f -o -type l \) -not -path ".$prefix/*"
 [ -x "$root/bin/tunovo-cli" ] && pass "bin/tunovo-cli" || fail "bin/tunovo-cli missing or not executable"
 "$root/bin/tunovo-cli" --version | grep -qx "tunovo-cli $version" && pass "tunovo-cli --version" \
     || fail "tunovo-cli --version does not say $version"
-man_page=$root/share/man/man1/tunovo-cli.1
-[ -s "$man_page" ] && pass "share/man/man1/tunovo-cli.1" || fail "share/man/man1/tunovo-cli.1 missing"
-man_warnings=$(groff -ww -z -man "$man_page" 2>&1 || true)
-[ -z "$man_warnings" ] && pass "man page renders without warnings" \
-    || fail "man page warnings: $man_warnings"
+for page in tunovo tunovo-cli; do
+    man_page=$root/share/man/man1/$page.1.gz
+    gzip -t "$man_page" 2>/dev/null && pass "share/man/man1/$page.1.gz" \
+        || fail "share/man/man1/$page.1.gz missing or not gzip"
+    man_warnings=$(zcat "$man_page" | groff -ww -z -man 2>&1 || true)
+    [ -z "$man_warnings" ] && pass "$page(1) renders without warnings" \
+        || fail "$page(1) warnings: $man_warnings"
+    zcat "$man_page" | head -1 | grep -q "\"Tunovo $version\"" && pass "$page(1) says version $version" \
+        || fail "$page(1) does not say version $version: $(zcat "$man_page" | head -1)"
+done
+
+completions=(share/bash-completion/completions/tunovo-cli share/zsh/vendor-completions/_tunovo-cli
+    share/fish/vendor_completions.d/tunovo-cli.fish)
+for file in "${completions[@]}"; do
+    [ -s "$root/$file" ] && pass "$file" || fail "$file missing"
+done
+bash "$(dirname "$0")/check-completions.sh" "${completions[@]/#/$root/}" >"$work/completions.log" \
+    && pass "installed completions work" || fail "installed completions: $(grep FAIL "$work/completions.log")"
+
+metainfo=share/metainfo/org.example.tunovo.metainfo.xml
+[ -s "$root/$metainfo" ] && pass "$metainfo" || fail "$metainfo missing"
+# --no-net: the package test runs offline; the URLs are checked for their form only.
+appstreamcli validate --pedantic --no-net "$root/$metainfo" >"$work/appstream.log" 2>&1 \
+    && pass "appstreamcli validate --pedantic" || fail "appstreamcli: $(cat "$work/appstream.log")"
+grep -q "<release version=\"$version\"" "$root/$metainfo" && pass "metainfo release $version" \
+    || fail "metainfo lacks release $version"
+for file in share/doc/tunovo/copyright share/doc/tunovo/changelog.gz; do
+    [ -s "$root/$file" ] && pass "$file" || fail "$file missing"
+done
+zcat "$root/share/doc/tunovo/changelog.gz" | head -1 | grep -q "^tunovo ($version) " \
+    && pass "changelog's latest entry is $version" || fail "changelog's latest entry is not $version"
 for file in share/applications/tunovo.desktop share/mime/packages/tunovo.xml \
     share/icons/hicolor/scalable/apps/tunovo.svg; do
     [ -s "$root/$file" ] && pass "$file" || fail "$file missing"
@@ -97,8 +123,10 @@ for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libopencc1.
     grep -qx "$package" <<<"$depends" && pass "Depends on $package" \
         || fail "Depends lacks $package: $(field Depends)"
 done
+field Depends | tr ',' '\n' | grep -qx ' *fonts-arphic-uming | fonts-noto-cjk' \
+    && pass "Depends on a Song-style CJK font" || fail "Depends lacks the CJK font: $(field Depends)"
 recommends=$(field Recommends | tr -d ' ' | tr ',' '\n')
-for package in fonts-arphic-uming qt6-translations-l10n; do
+for package in qt6-translations-l10n; do
     grep -qx "$package" <<<"$recommends" && pass "Recommends $package" \
         || fail "Recommends lacks $package: $(field Recommends)"
 done
@@ -106,8 +134,10 @@ done
 dpkg-deb --contents "$deb" | awk '{print $6}' >"$work/contents"
 outside=$(grep -v '^\./usr/' "$work/contents" | grep -vx '\./' || true)
 [ -z "$outside" ] && pass "package files all under /usr" || fail "package files outside /usr: $outside"
-for file in ./usr/bin/tunovo ./usr/bin/tunovo-cli ./usr/share/man/man1/tunovo-cli.1 \
-    ./usr/share/applications/tunovo.desktop \
+for file in ./usr/bin/tunovo ./usr/bin/tunovo-cli ./usr/share/man/man1/tunovo-cli.1.gz \
+    ./usr/share/man/man1/tunovo.1.gz ./usr/share/applications/tunovo.desktop \
+    "${completions[@]/#/./usr/}" ./usr/$metainfo ./usr/share/doc/tunovo/copyright \
+    ./usr/share/doc/tunovo/changelog.gz \
     ./usr/share/mime/packages/tunovo.xml ./usr/share/icons/hicolor/scalable/apps/tunovo.svg; do
     grep -qx "$file" "$work/contents" && pass "package holds $file" || fail "package lacks $file"
 done
@@ -124,6 +154,26 @@ if grep -Elqs 'update-(desktop|mime)-database|gtk-update-icon-cache' \
     fail "maintainer scripts refresh caches that triggers already refresh"
 else
     pass "no maintainer script duplicates the triggers"
+fi
+
+# As a software centre reads the installed package: the metadata with its desktop entry.
+dpkg-deb -x "$deb" "$work/unpacked"
+appstreamcli validate-tree --pedantic --no-net "$work/unpacked" >"$work/appstream-tree.log" 2>&1 \
+    && pass "appstreamcli validate-tree --pedantic" \
+    || fail "appstreamcli validate-tree: $(cat "$work/appstream-tree.log")"
+
+# Debian's own checks, every tag shown (errors, warnings, information and pedantic ones): any tag
+# fails the test. Without overrides, so that nothing is hidden.
+# Its one remark that is not a tag, when run as root (as CI does), is left out.
+lintian_status=0
+lintian --info --pedantic --no-override --tag-display-limit 0 "$deb" >"$work/lintian.raw" 2>&1 \
+    || lintian_status=$?
+grep -vx 'running with root privileges is not recommended!' "$work/lintian.raw" \
+    >"$work/lintian.log" || true
+if [ "$lintian_status" -ne 0 ] || [ -s "$work/lintian.log" ]; then
+    fail "lintian (exit $lintian_status): $(cat "$work/lintian.log")"
+else
+    pass "lintian prints nothing"
 fi
 
 if [ "$failures" -ne 0 ]; then

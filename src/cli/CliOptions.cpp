@@ -1,21 +1,87 @@
 #include "CliOptions.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
+#include "OptionTable.h"
+#include "text/SystemText.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QThread>
+
+#include <map>
 
 namespace tunovo::cli {
 
 namespace {
 
-const QString description = QStringLiteral(
-    "Removes the time tags from LRC lyrics files, converts them between Simplified and "
-    "Traditional Chinese and writes them as text, file by file or whole folders at a time.\n"
-    "Each output goes beside its input (.txt, or .lrc with --keep-tags) unless -o, --stdout or "
-    "--in-place says otherwise; an existing file is only replaced with --force.\n"
-    "Exit codes: 0 every file written, 1 a file failed or was skipped, 2 usage error.");
+// Values in the order given; a flag gets an empty value each time it appears.
+using GivenOptions = std::map<OptionId, QList<QByteArray>>;
+
+QString decoded(const QByteArray &bytes)
+{
+    return decodeSystemText(bytes, systemEncodingName());
+}
+
+// Reads the options and the paths; returns a usage error, or an empty string.
+QString scanArguments(int argc, char *argv[], GivenOptions &given, QList<QByteArray> &paths)
+{
+    bool optionsEnded = false;
+    for (int index = 1; index < argc; ++index) {
+        const QByteArray argument(argv[index]);
+        if (optionsEnded || argument == "-" || !argument.startsWith('-')) {
+            paths.append(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+
+        if (argument.startsWith("--")) {
+            const qsizetype equals = argument.indexOf('=');
+            const QByteArray name = argument.mid(2, equals < 0 ? -1 : equals - 2);
+            const OptionEntry *option = findLongOption(name.toStdString());
+            if (option == nullptr)
+                return QStringLiteral("Unknown option \"--%1\"").arg(decoded(name));
+            if (option->kind == ValueKind::None) {
+                if (equals >= 0)
+                    return QStringLiteral("--%1 takes no value").arg(decoded(name));
+                given[option->id].append(QByteArray());
+            } else if (equals >= 0) {
+                given[option->id].append(argument.mid(equals + 1));
+            } else if (index + 1 < argc) {
+                given[option->id].append(QByteArray(argv[++index]));
+            } else {
+                return QStringLiteral("--%1 needs a value (%2)")
+                    .arg(decoded(name), QLatin1String(option->valueName));
+            }
+            continue;
+        }
+
+        // Short options compacted (-rf); a value is the rest of the word (-j2) or the next one.
+        for (qsizetype at = 1; at < argument.size(); ++at) {
+            const char letter = argument.at(at);
+            const OptionEntry *option = findShortOption(letter);
+            if (option == nullptr) {
+                return uchar(letter) < 0x80
+                    ? QStringLiteral("Unknown option \"-%1\"").arg(QLatin1Char(letter))
+                    : QStringLiteral("Unknown option in \"%1\"").arg(decoded(argument));
+            }
+            if (option->kind == ValueKind::None) {
+                given[option->id].append(QByteArray());
+                continue;
+            }
+            if (at + 1 < argument.size())
+                given[option->id].append(argument.mid(at + 1));
+            else if (index + 1 < argc)
+                given[option->id].append(QByteArray(argv[++index]));
+            else
+                return QStringLiteral("-%1 needs a value (%2)")
+                    .arg(QString(QLatin1Char(letter)), QLatin1String(option->valueName));
+            break;
+        }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -23,172 +89,124 @@ ParsedArguments parseArguments(int argc, char *argv[])
 {
     ParsedArguments parsed;
     CliOptions &options = parsed.options;
-
-    // Latin-1 maps every byte to one character and back, so paths survive the parser unchanged.
-    QStringList arguments;
-    for (int index = 0; index < argc; ++index)
-        arguments.append(QString::fromLatin1(argv[index]));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(description);
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption recursive({ QStringLiteral("r"), QStringLiteral("recursive") },
-                                       QStringLiteral("Read every *.lrc file below each folder."));
-    const QCommandLineOption fromEncoding(
-        QStringLiteral("from-encoding"),
-        QStringLiteral("Read the input in <name> instead of detecting its encoding."),
-        QStringLiteral("name"));
-    const QCommandLineOption allTags(
-        QStringLiteral("all-tags"),
-        QStringLiteral("Also remove [m:ss], [mm:ss.xxx], [mm:ss:xx] and <mm:ss.xx> word tags."));
-    const QCommandLineOption sungOrder(
-        QStringLiteral("sung-order"),
-        QStringLiteral("Write each line once for each of its time tags, in time order."));
-    const QCommandLineOption keepTags(QStringLiteral("keep-tags"),
-                                      QStringLiteral("Remove no tag; with --sung-order, keep one "
-                                                     "tag per line."));
-    const QCommandLineOption simplified({ QStringLiteral("s"), QStringLiteral("simplified") },
-                                        QStringLiteral("Convert to Simplified Chinese."));
-    const QCommandLineOption traditional({ QStringLiteral("t"), QStringLiteral("traditional") },
-                                         QStringLiteral("Convert to Traditional Chinese."));
-    const QCommandLineOption encoding(
-        QStringLiteral("encoding"),
-        QStringLiteral("Write in <name> (utf-8, gbk, gb18030, big5, utf-16le, ...); default: the "
-                       "system's encoding."),
-        QStringLiteral("name"));
-    const QCommandLineOption bom(QStringLiteral("bom"), QStringLiteral("Write a byte-order mark."));
-    const QCommandLineOption eol(QStringLiteral("eol"),
-                                 QStringLiteral("Line ends: lf or crlf (default)."),
-                                 QStringLiteral("lf|crlf"));
-    const QCommandLineOption outputDir(
-        { QStringLiteral("o"), QStringLiteral("output-dir") },
-        QStringLiteral("Write into <dir>, mirroring the folders below each folder given."),
-        QStringLiteral("dir"));
-    const QCommandLineOption toStdout(QStringLiteral("stdout"),
-                                      QStringLiteral("Write every text to standard output."));
-    const QCommandLineOption inPlace(
-        QStringLiteral("in-place"),
-        QStringLiteral("Replace each input (only with --keep-tags; needs --force)."));
-    const QCommandLineOption force({ QStringLiteral("f"), QStringLiteral("force") },
-                                   QStringLiteral("Replace existing outputs."));
-    const QCommandLineOption dryRun({ QStringLiteral("n"), QStringLiteral("dry-run") },
-                                    QStringLiteral("Show what would be written; write nothing."));
-    const QCommandLineOption quiet({ QStringLiteral("q"), QStringLiteral("quiet") },
-                                   QStringLiteral("No progress bar and no summary."));
-    const QCommandLineOption jobs({ QStringLiteral("j"), QStringLiteral("jobs") },
-                                  QStringLiteral("Files processed at once (default: every core)."),
-                                  QStringLiteral("n"));
-    parser.addOptions({ recursive, fromEncoding, allTags, sungOrder, keepTags, simplified,
-                        traditional, encoding, bom, eol, outputDir, toStdout, inPlace, force,
-                        dryRun, quiet, jobs });
-    parser.addPositionalArgument(QStringLiteral("paths"),
-                                 QStringLiteral("Lyrics files, folders (with -r), or - for "
-                                                "standard input to standard output."),
-                                 QStringLiteral("PATH..."));
-
-    if (!parser.parse(arguments)) {
-        parsed.usageError = parser.errorText();
-        return parsed;
-    }
-    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
-        parsed.earlyOutput = parser.helpText();
-        return parsed;
-    }
-    if (parser.isSet(versionOption)) {
-        parsed.earlyOutput = QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
-                                                           QCoreApplication::applicationVersion());
-        return parsed;
-    }
-
     auto fail = [&parsed](const QString &message) {
         parsed.usageError = message;
         return parsed;
     };
-    // An option given twice keeps its last value elsewhere; here it is more likely a slip.
-    for (const QCommandLineOption *option : { &fromEncoding, &encoding, &eol, &outputDir, &jobs }) {
-        if (parser.values(*option).size() > 1)
-            return fail(QStringLiteral("--%1 is given more than once").arg(option->names().last()));
+
+    GivenOptions given;
+    QList<QByteArray> paths;
+    const QString scanError = scanArguments(argc, argv, given, paths);
+    if (!scanError.isEmpty())
+        return fail(scanError);
+    const auto isSet = [&given](OptionId id) { return given.count(id) != 0; };
+    const auto value = [&given](OptionId id) { return given.at(id).constLast(); };
+
+    if (isSet(OptionId::Help)) {
+        parsed.earlyOutput = QString::fromStdString(helpText());
+        return parsed;
+    }
+    if (isSet(OptionId::Version)) {
+        parsed.earlyOutput = QStringLiteral("tunovo-cli " TUNOVO_VERSION "\n");
+        return parsed;
     }
 
-    options.recursive = parser.isSet(recursive);
-    if (parser.isSet(fromEncoding)) {
-        options.fromEncoding = parser.value(fromEncoding).toLatin1();
+    // An option given twice keeps its last value elsewhere; here it is more likely a slip.
+    for (const auto &[id, values] : given) {
+        const OptionEntry &option = optionEntry(id);
+        if (values.size() > 1 && option.kind != ValueKind::None)
+            return fail(
+                QStringLiteral("--%1 is given more than once").arg(QLatin1String(option.name)));
+    }
+
+    options.recursive = isSet(OptionId::Recursive);
+    if (isSet(OptionId::FromEncoding)) {
+        options.fromEncoding = value(OptionId::FromEncoding);
         if (!QStringDecoder(options.fromEncoding.constData()).isValid())
             return fail(
-                QStringLiteral("Unknown input encoding \"%1\"").arg(parser.value(fromEncoding)));
+                QStringLiteral("Unknown input encoding \"%1\"").arg(decoded(options.fromEncoding)));
     }
 
-    if (parser.isSet(allTags) && parser.isSet(keepTags))
-        return fail(QStringLiteral("--all-tags and --keep-tags cannot be combined"));
-    options.tags = parser.isSet(allTags) ? TagMode::All
-        : parser.isSet(keepTags)         ? TagMode::Keep
-                                         : TagMode::Window;
-    options.sungOrder = parser.isSet(sungOrder);
+    if (isSet(OptionId::WindowTags) && isSet(OptionId::KeepTags))
+        return fail(QStringLiteral("--window-tags and --keep-tags cannot be combined"));
+    options.tags = isSet(OptionId::WindowTags) ? TagMode::Window
+        : isSet(OptionId::KeepTags)            ? TagMode::Keep
+                                               : TagMode::All;
+    options.sungOrder = isSet(OptionId::SungOrder);
 
-    if (parser.isSet(simplified) && parser.isSet(traditional))
+    if (isSet(OptionId::Simplified) && isSet(OptionId::Traditional))
         return fail(QStringLiteral("-s/--simplified and -t/--traditional cannot be combined"));
-    if (parser.isSet(simplified))
+    if (isSet(OptionId::Simplified))
         options.script = ChineseScript::Simplified;
-    else if (parser.isSet(traditional))
+    else if (isSet(OptionId::Traditional))
         options.script = ChineseScript::Traditional;
-
-    if (parser.isSet(encoding)) {
-        options.format.encodingName = parser.value(encoding).toLatin1();
-        if (!QStringEncoder(options.format.encodingName.constData()).isValid())
-            return fail(
-                QStringLiteral("Unknown output encoding \"%1\"").arg(parser.value(encoding)));
+    // Both only change how a conversion is done; without one they would silently do nothing.
+    if (!options.script && (isSet(OptionId::Phrases) || isSet(OptionId::ConvertKana)))
+        return fail(QStringLiteral("--phrases and --convert-kana need -s or -t"));
+    if (isSet(OptionId::Phrases)) {
+        options.phrasesFile = value(OptionId::Phrases);
+        if (options.phrasesFile.isEmpty())
+            return fail(QStringLiteral("--phrases needs a file"));
     }
-    options.format.byteOrderMark = parser.isSet(bom);
-    if (parser.isSet(eol)) {
-        const QString value = parser.value(eol).toLower();
-        if (value == QLatin1String("lf"))
+    options.convertKana = isSet(OptionId::ConvertKana);
+
+    if (isSet(OptionId::Encoding)) {
+        options.format.encodingName = value(OptionId::Encoding);
+        if (!QStringEncoder(options.format.encodingName.constData()).isValid())
+            return fail(QStringLiteral("Unknown output encoding \"%1\"")
+                            .arg(decoded(options.format.encodingName)));
+    }
+    options.format.byteOrderMark = isSet(OptionId::Bom);
+    if (isSet(OptionId::Eol)) {
+        const QString eol = decoded(value(OptionId::Eol));
+        if (eol.compare(QLatin1String("lf"), Qt::CaseInsensitive) == 0)
             options.format.lineEnd = LineEnd::Lf;
-        else if (value == QLatin1String("crlf"))
+        else if (eol.compare(QLatin1String("crlf"), Qt::CaseInsensitive) == 0)
             options.format.lineEnd = LineEnd::CrLf;
         else
-            return fail(
-                QStringLiteral("--eol takes lf or crlf, not \"%1\"").arg(parser.value(eol)));
+            return fail(QStringLiteral("--eol takes lf or crlf, not \"%1\"").arg(eol));
     }
 
-    const int placements =
-        int(parser.isSet(outputDir)) + int(parser.isSet(toStdout)) + int(parser.isSet(inPlace));
+    const int placements = int(isSet(OptionId::OutputDir)) + int(isSet(OptionId::Stdout)) +
+        int(isSet(OptionId::InPlace));
     if (placements > 1)
         return fail(QStringLiteral("Only one of -o/--output-dir, --stdout and --in-place can be "
                                    "given"));
-    if (parser.isSet(inPlace) && options.tags != TagMode::Keep)
+    if (isSet(OptionId::InPlace) && options.tags != TagMode::Keep)
         return fail(QStringLiteral("--in-place needs --keep-tags"));
-    if (parser.isSet(outputDir)) {
+    // Every input is an existing file that --in-place replaces, so it always needs -f.
+    if (isSet(OptionId::InPlace) && !isSet(OptionId::Force))
+        return fail(QStringLiteral("--in-place needs -f/--force"));
+    if (isSet(OptionId::OutputDir)) {
         options.placement = Placement::OutputDir;
-        options.outputDir = parser.value(outputDir).toLatin1();
+        options.outputDir = value(OptionId::OutputDir);
         if (options.outputDir.isEmpty())
             return fail(QStringLiteral("-o/--output-dir needs a folder"));
-    } else if (parser.isSet(toStdout)) {
+    } else if (isSet(OptionId::Stdout)) {
         options.placement = Placement::Stdout;
-    } else if (parser.isSet(inPlace)) {
+    } else if (isSet(OptionId::InPlace)) {
         options.placement = Placement::InPlace;
     }
 
-    options.force = parser.isSet(force);
-    options.dryRun = parser.isSet(dryRun);
-    options.quiet = parser.isSet(quiet);
-    options.jobs = QThread::idealThreadCount();
-    if (parser.isSet(jobs)) {
+    options.force = isSet(OptionId::Force);
+    options.dryRun = isSet(OptionId::DryRun);
+    options.quiet = isSet(OptionId::Quiet);
+    options.jobs = qMax(1, QThread::idealThreadCount());
+    if (isSet(OptionId::Jobs)) {
+        const QString jobs = decoded(value(OptionId::Jobs));
         bool ok = false;
-        options.jobs = parser.value(jobs).toInt(&ok);
+        options.jobs = jobs.toInt(&ok);
         if (!ok || options.jobs < 1 || options.jobs > 1024)
-            return fail(QStringLiteral("-j/--jobs takes a number from 1 to 1024, not \"%1\"")
-                            .arg(parser.value(jobs)));
+            return fail(
+                QStringLiteral("-j/--jobs takes a number from 1 to 1024, not \"%1\"").arg(jobs));
     }
-    options.jobs = qMax(1, options.jobs);
 
     int standardInputs = 0;
-    for (const QString &path : parser.positionalArguments()) {
+    for (const QByteArray &path : paths) {
         if (path.isEmpty())
             return fail(QStringLiteral("An empty path was given"));
-        standardInputs += path == QLatin1String("-");
-        options.paths.append(path.toLatin1());
+        standardInputs += path == "-";
+        options.paths.append(path);
     }
     if (options.paths.isEmpty())
         return fail(QStringLiteral("No paths given"));

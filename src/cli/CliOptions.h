@@ -11,7 +11,8 @@
 
 namespace tunovo::cli {
 
-enum class TagMode { Window, All, Keep };
+// All is every time-tag form; Window is exactly the window's two passes; Keep removes none.
+enum class TagMode { All, Window, Keep };
 enum class Placement { Beside, OutputDir, Stdout, InPlace };
 
 struct CliOptions
@@ -19,9 +20,11 @@ struct CliOptions
     QList<QByteArray> paths; // the system's bytes, as given; "-" is standard input
     bool recursive = false;
     QByteArray fromEncoding; // empty: detected
-    TagMode tags = TagMode::Window;
+    TagMode tags = TagMode::All;
     bool sungOrder = false;
     std::optional<ChineseScript> script;
+    QByteArray phrasesFile; // the user's own conversion phrases; empty: none
+    bool convertKana = false; // lines holding Japanese kana are left unconverted unless set
     TextFormat format;
     Placement placement = Placement::Beside;
     QByteArray outputDir;
@@ -38,7 +41,8 @@ struct ParsedArguments
     QString earlyOutput; // --help or --version: printed, then the run ends with 0
 };
 
-// The arguments as the system hands them, bytes included: paths that are not UTF-8 stay intact.
+// The arguments as the system hands them: paths stay the system's bytes, even when they are not
+// valid in the locale's encoding; other values are decoded in it for messages.
 ParsedArguments parseArguments(int argc, char *argv[]);
 
 } // namespace tunovo::cli

@@ -20,7 +20,7 @@ QString withFullStop(const QString &message)
 
 QString aboutText()
 {
-    return QStringLiteral("Tunovo 1.0\n\n"
+    return QStringLiteral("Tunovo " TUNOVO_VERSION "\n\n"
                           "去除 LRC 歌词的时间标签，并在简体与繁体中文之间转换\n\n"
                           "Tunovo 项目出品\n\n"
                           "联系：tunovo@example.org");

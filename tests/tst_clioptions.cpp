@@ -1,0 +1,426 @@
+#include "cli/CliOptions.h"
+#include "cli/OptionTable.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <clocale>
+#include <vector>
+
+using namespace tunovo::cli;
+
+namespace {
+
+ParsedArguments parse(const QList<QByteArray> &arguments)
+{
+    QList<QByteArray> copies = arguments;
+    copies.prepend("tunovo-cli");
+    std::vector<char *> argv;
+    for (QByteArray &argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return parseArguments(int(copies.size()), argv.data());
+}
+
+// The options as one line, so that a row of the table states all of them at once.
+QString describe(const CliOptions &options)
+{
+    QStringList parts;
+    QStringList paths;
+    for (const QByteArray &path : options.paths)
+        paths.append(QString::fromLatin1(path.toPercentEncoding()));
+    parts << u("paths=") + paths.join(QLatin1Char(','));
+    if (options.recursive)
+        parts << u("recursive");
+    if (!options.fromEncoding.isEmpty())
+        parts << u("from=") + QString::fromLatin1(options.fromEncoding);
+    if (options.tags != TagMode::All)
+        parts << (options.tags == TagMode::Window ? u("window-tags") : u("keep-tags"));
+    if (options.sungOrder)
+        parts << u("sung-order");
+    if (options.script)
+        parts << (*options.script == tunovo::ChineseScript::Simplified ? u("s") : u("t"));
+    if (!options.phrasesFile.isEmpty())
+        parts << u("phrases=") + QString::fromLatin1(options.phrasesFile.toPercentEncoding());
+    if (options.convertKana)
+        parts << u("kana");
+    if (options.format.encodingName != tunovo::TextFormat().encodingName)
+        parts << u("encoding=") + QString::fromLatin1(options.format.encodingName);
+    if (options.format.byteOrderMark)
+        parts << u("bom");
+    if (options.format.lineEnd == tunovo::LineEnd::Lf)
+        parts << u("lf");
+    const char *placements[] = { "beside", "out=", "stdout", "in-place" };
+    QString placement = QLatin1String(placements[int(options.placement)]);
+    if (options.placement == Placement::OutputDir)
+        placement += QString::fromLatin1(options.outputDir.toPercentEncoding());
+    if (options.placement != Placement::Beside)
+        parts << placement;
+    if (options.force)
+        parts << u("force");
+    if (options.dryRun)
+        parts << u("dry-run");
+    if (options.quiet)
+        parts << u("quiet");
+    if (options.jobs != QThread::idealThreadCount())
+        parts << QStringLiteral("jobs=%1").arg(options.jobs);
+    return parts.join(QLatin1Char(' '));
+}
+
+QSet<QString> tableLongNames()
+{
+    QSet<QString> names;
+    for (const OptionEntry &option : optionTable())
+        names.insert(QLatin1String(option.name));
+    return names;
+}
+
+QSet<QString> tableShortNames()
+{
+    QSet<QString> names;
+    for (const OptionEntry &option : optionTable()) {
+        if (option.shortName != 0)
+            names.insert(QString(QLatin1Char(option.shortName)));
+    }
+    return names;
+}
+
+QSet<QString> captures(const QString &text, const QString &pattern)
+{
+    QSet<QString> found;
+    QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(text);
+    while (it.hasNext())
+        found.insert(it.next().captured(1).remove(QLatin1Char('\\')));
+    return found;
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The commands in a text's examples: lines that start with "tunovo-cli ", without comments.
+QList<QList<QByteArray>> exampleCommands(const QString &text)
+{
+    QList<QList<QByteArray>> commands;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.trimmed().replace(u("\\-"), u("-"));
+        if (!line.startsWith(u("tunovo-cli ")))
+            continue;
+        line = line.section(QLatin1Char('#'), 0, 0);
+        QList<QByteArray> words;
+        for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1))
+            words.append(word.toUtf8());
+        commands.append(words);
+    }
+    return commands;
+}
+
+} // namespace
+
+class TestCliOptions final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tableIsWellFormed();
+    void parses_data();
+    void parses();
+    void refusesUsageErrors_data();
+    void refusesUsageErrors();
+    void decodesValuesInTheLocalesEncoding();
+    void showsHelpAndVersion();
+    void generatedFilesNameTheTablesOptions_data();
+    void generatedFilesNameTheTablesOptions();
+    void examplesParse_data();
+    void examplesParse();
+};
+
+void TestCliOptions::tableIsWellFormed()
+{
+    QSet<QString> longNames;
+    QSet<char> shortNames;
+    for (const OptionEntry &option : optionTable()) {
+        const QString name = QLatin1String(option.name);
+        QVERIFY2(&optionEntry(option.id) == &option, qPrintable(name));
+        QVERIFY2(!longNames.contains(name), qPrintable(name));
+        longNames.insert(name);
+        if (option.shortName != 0) {
+            QVERIFY2(!shortNames.contains(option.shortName), qPrintable(name));
+            shortNames.insert(option.shortName);
+        }
+        QCOMPARE(option.valueName != nullptr, option.kind != ValueKind::None);
+        QCOMPARE(QByteArray(option.completions).isEmpty(), option.kind != ValueKind::Word);
+        QVERIFY2(!QByteArray(option.help).contains('\n') && QByteArray(option.help).size() <= 72,
+                 option.help);
+    }
+    // Every name the shells offer must be one the command takes.
+    for (OptionId id : { OptionId::FromEncoding, OptionId::Encoding }) {
+        for (const QByteArray &name : QByteArray(optionEntry(id).completions).split(' ')) {
+            QVERIFY2(QStringDecoder(name.constData()).isValid(), name.constData());
+            QVERIFY2(QStringEncoder(name.constData()).isValid(), name.constData());
+        }
+    }
+}
+
+void TestCliOptions::parses_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QString>("expected");
+
+    using Args = QList<QByteArray>;
+    QTest::newRow("defaults: every tag form, beside, CR LF")
+        << Args { "song.lrc" } << u("paths=song.lrc");
+    QTest::newRow("compacted short options")
+        << Args { "-rfqn", "Lyrics" } << u("paths=Lyrics recursive force dry-run quiet");
+    QTest::newRow("a short option's value in the same word")
+        << Args { "-j999", "-oout", "a.lrc" } << u("paths=a.lrc out=out jobs=999");
+    QTest::newRow("a value after a compacted group")
+        << Args { "-rj", "1000", "-fo", "out", "a" }
+        << u("paths=a recursive out=out force jobs=1000");
+    QTest::newRow("--name=value and --name value")
+        << Args { "--eol=LF", "--encoding", "gbk", "--from-encoding=big5", "a" }
+        << u("paths=a from=big5 encoding=gbk lf");
+    QTest::newRow("a value that looks like an option")
+        << Args { "-o", "-r", "a" } << u("paths=a out=-r");
+    QTest::newRow("-- ends the options")
+        << Args { "-q", "--", "-r", "--eol", "--" } << u("paths=-r,--eol,-- quiet");
+    QTest::newRow("- is standard input") << Args { "-", "a" } << u("paths=-,a");
+    QTest::newRow("--window-tags") << Args { "--window-tags", "a" } << u("paths=a window-tags");
+    QTest::newRow("--keep-tags --sung-order")
+        << Args { "--keep-tags", "--sung-order", "a" } << u("paths=a keep-tags sung-order");
+    QTest::newRow("--in-place with --keep-tags and -f")
+        << Args { "--keep-tags", "--in-place", "-f", "a" } << u("paths=a keep-tags in-place force");
+    QTest::newRow("--stdout --bom") << Args { "--stdout", "--bom", "a" } << u("paths=a bom stdout");
+    QTest::newRow("-t --phrases FILE --convert-kana")
+        << Args { "-t", "--phrases", "mine.txt", "--convert-kana", "a" }
+        << u("paths=a t phrases=mine.txt kana");
+    QTest::newRow("-s --phrases=FILE")
+        << Args { "-s", "--phrases=p", "a" } << u("paths=a s phrases=p");
+    QTest::newRow("a flag twice is the flag once")
+        << Args { "-r", "--recursive", "a" } << u("paths=a recursive");
+    // Paths are the system's bytes, whatever the locale's encoding can decode.
+    QTest::newRow("paths that are not UTF-8 stay bytes")
+        << Args { "\xb8\xe8.lrc", "-o", "\xff\xfe", "--phrases", "\xa4\xa4", "-t", "\xe6\x98\xa5" }
+        << u("paths=%B8%E8.lrc,%E6%98%A5 t phrases=%A4%A4 out=%FF%FE");
+}
+
+void TestCliOptions::parses()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    const ParsedArguments parsed = parse(arguments);
+    QCOMPARE(parsed.usageError, QString());
+    QCOMPARE(parsed.earlyOutput, QString());
+    QTEST(describe(parsed.options), "expected");
+}
+
+void TestCliOptions::refusesUsageErrors_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QString>("message");
+
+    using Args = QList<QByteArray>;
+    QTest::newRow("no paths") << Args { "-r" } << u("No paths given");
+    QTest::newRow("an empty path") << Args { "" } << u("An empty path was given");
+    QTest::newRow("standard input twice")
+        << Args { "-", "-" } << u("- (standard input) can be given only once");
+    QTest::newRow("unknown long option")
+        << Args { "--frobnicate", "a" } << u("Unknown option \"--frobnicate\"");
+    QTest::newRow("--all-tags was never released")
+        << Args { "--all-tags", "a" } << u("Unknown option \"--all-tags\"");
+    QTest::newRow("Qt's own options are not ours")
+        << Args { "--help-all" } << u("Unknown option \"--help-all\"");
+    QTest::newRow("an abbreviation is not an option")
+        << Args { "--rec", "a" } << u("Unknown option \"--rec\"");
+    QTest::newRow("unknown short option in a group")
+        << Args { "-rx", "a" } << u("Unknown option \"-x\"");
+    QTest::newRow("a letter that is not ASCII, shown with its word")
+        << Args { "-r\xe6\x98\xa5", "a" } << u("Unknown option in \"-r春\"");
+    QTest::newRow("a flag with a value") << Args { "--bom=yes", "a" } << u("--bom takes no value");
+    QTest::newRow("a value missing at the end")
+        << Args { "a", "--eol" } << u("--eol needs a value (lf|crlf)");
+    QTest::newRow("a short option's value missing")
+        << Args { "a", "-rj" } << u("-j needs a value (N)");
+    QTest::newRow("-s with -t") << Args { "-st", "a" }
+                                << u("-s/--simplified and -t/--traditional cannot be combined");
+    QTest::newRow("--window-tags with --keep-tags")
+        << Args { "--window-tags", "--keep-tags", "a" }
+        << u("--window-tags and --keep-tags cannot be combined");
+    QTest::newRow("--in-place without --keep-tags")
+        << Args { "--in-place", "-f", "a" } << u("--in-place needs --keep-tags");
+    QTest::newRow("--in-place without -f")
+        << Args { "--keep-tags", "--in-place", "a" } << u("--in-place needs -f/--force");
+    QTest::newRow("-o with --stdout")
+        << Args { "-o", "out", "--stdout", "a" }
+        << u("Only one of -o/--output-dir, --stdout and --in-place can be given");
+    QTest::newRow("-o with an empty folder")
+        << Args { "--output-dir=", "a" } << u("-o/--output-dir needs a folder");
+    QTest::newRow("a value option twice")
+        << Args { "--eol", "lf", "--eol=crlf", "a" } << u("--eol is given more than once");
+    QTest::newRow("unknown input encoding")
+        << Args { "--from-encoding", "klingon", "a" } << u("Unknown input encoding \"klingon\"");
+    QTest::newRow("unknown output encoding")
+        << Args { "--encoding", "klingon", "a" } << u("Unknown output encoding \"klingon\"");
+    QTest::newRow("--eol cr") << Args { "--eol", "cr", "a" }
+                              << u("--eol takes lf or crlf, not \"cr\"");
+    QTest::newRow("--eol in Chinese, decoded")
+        << Args { "--eol", "\xe6\x98\xa5", "a" } << u("--eol takes lf or crlf, not \"春\"");
+    QTest::newRow("-j 0") << Args { "-j", "0", "a" }
+                          << u("-j/--jobs takes a number from 1 to 1024, not \"0\"");
+    QTest::newRow("-j many") << Args { "-j1025", "a" }
+                             << u("-j/--jobs takes a number from 1 to 1024, not \"1025\"");
+    QTest::newRow("--phrases without a conversion")
+        << Args { "--phrases", "p", "a" } << u("--phrases and --convert-kana need -s or -t");
+    QTest::newRow("--convert-kana without a conversion")
+        << Args { "--convert-kana", "a" } << u("--phrases and --convert-kana need -s or -t");
+    QTest::newRow("--phrases with an empty file")
+        << Args { "-t", "--phrases=", "a" } << u("--phrases needs a file");
+}
+
+void TestCliOptions::refusesUsageErrors()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    const ParsedArguments parsed = parse(arguments);
+    QTEST(parsed.usageError, "message");
+    QCOMPARE(parsed.earlyOutput, QString());
+}
+
+// A value is shown in the user's own encoding: GB18030 bytes of 春 in a GB18030 locale.
+void TestCliOptions::decodesValuesInTheLocalesEncoding()
+{
+    const QString localedef = QStandardPaths::findExecutable(u("localedef"));
+    if (localedef.isEmpty())
+        QSKIP("localedef (Debian package locales) is needed; scripts/install-deps.sh installs it");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess::execute(
+        localedef,
+        { u("-i"), u("zh_CN"), u("-f"), u("GB18030"), dir.filePath(u("zh_CN.GB18030")) });
+    QVERIFY2(QFileInfo::exists(dir.filePath(u("zh_CN.GB18030/LC_CTYPE"))), "no locale made");
+
+    const QByteArray savedLocale = std::setlocale(LC_ALL, nullptr);
+    const QByteArray savedPath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", QFile::encodeName(dir.path()));
+    const bool switched = std::setlocale(LC_ALL, "zh_CN.GB18030") != nullptr;
+    const ParsedArguments parsed = parse({ "--eol", "\xb4\xba", "song.lrc" });
+    std::setlocale(LC_ALL, savedLocale.constData());
+    if (savedPath.isNull())
+        qunsetenv("LOCPATH");
+    else
+        qputenv("LOCPATH", savedPath);
+
+    QVERIFY(switched);
+    QCOMPARE(parsed.usageError, u("--eol takes lf or crlf, not \"春\""));
+}
+
+void TestCliOptions::showsHelpAndVersion()
+{
+    for (const QByteArray &help : { QByteArray("-h"), QByteArray("--help") }) {
+        // Help wins over what else is wrong, as users ask for it to find out.
+        const ParsedArguments parsed = parse({ "-s", "-t", help });
+        QCOMPARE(parsed.usageError, QString());
+        QVERIFY(parsed.earlyOutput.startsWith(u("Usage: tunovo-cli [OPTION]... PATH...\n")));
+        for (const OptionEntry &option : optionTable()) {
+            QString line = QString::fromStdString(optionLabel(option));
+            if (option.valueName != nullptr)
+                line += QLatin1Char(' ') + QLatin1String(option.valueName);
+            QVERIFY2(parsed.earlyOutput.contains(line), qPrintable(line));
+            QVERIFY2(parsed.earlyOutput.contains(QLatin1String(option.help)), option.help);
+        }
+        for (const QString &line : parsed.earlyOutput.split(QLatin1Char('\n')))
+            QVERIFY2(line.size() <= 100, qPrintable(line));
+        QVERIFY(!parsed.earlyOutput.contains(u("[mm:ss:xx]")));
+    }
+    for (const QByteArray &version : { QByteArray("-v"), QByteArray("--version") })
+        QCOMPARE(parse({ version }).earlyOutput, u("tunovo-cli " TUNOVO_VERSION "\n"));
+}
+
+void TestCliOptions::generatedFilesNameTheTablesOptions_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("longPattern");
+    QTest::addColumn<QString>("shortPattern");
+
+    const QString generated = QStringLiteral(TUNOVO_GENERATED);
+    QTest::newRow("man page") << generated + u("/tunovo-cli.1")
+                              << u(R"(\\-\\-([a-z](?:[a-z]|\\-)*))") << u(R"(\\fB\\-([a-z])\\fR)");
+    QTest::newRow("bash") << generated + u("/completions/tunovo-cli")
+                          << u(R"((?:^| )--([a-z][a-z-]*))") << u(R"((?:^| )-([a-z])(?= |$))");
+    QTest::newRow("zsh") << generated + u("/completions/_tunovo-cli") << u(R"(--([a-z][a-z-]*))")
+                         << u(R"(\{-([a-z])\+?,)");
+    QTest::newRow("fish") << generated + u("/completions/tunovo-cli.fish")
+                          << u(R"( -l ([a-z][a-z-]*))") << u(R"( -s ([a-z]) )");
+}
+
+// Each file made at build time names exactly the table's options; the man page's prose names no
+// option that the table lacks.
+void TestCliOptions::generatedFilesNameTheTablesOptions()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, longPattern);
+    QFETCH(QString, shortPattern);
+    QString text = readText(path);
+    QVERIFY2(!text.isEmpty(), qPrintable(path));
+    if (QTest::currentDataTag() == QByteArray("bash")) {
+        // The words offered for "-", where the completion lists every option.
+        const auto words = QRegularExpression(u("compgen -W '(-[^']*)'")).match(text);
+        QVERIFY(words.hasMatch());
+        text = words.captured(1);
+    }
+    if (path.endsWith(u(".1"))) {
+        QVERIFY2(captures(text, longPattern).subtract(tableLongNames()).isEmpty(),
+                 qPrintable(
+                     captures(text, longPattern).subtract(tableLongNames()).values().join(u(" "))));
+        const qsizetype start = text.indexOf(u("\n.SH OPTIONS\n"));
+        QVERIFY(start >= 0);
+        text = text.mid(start, text.indexOf(u("\n.SH "), start + 1) - start);
+    }
+    QCOMPARE(captures(text, longPattern), tableLongNames());
+    QCOMPARE(captures(text, shortPattern), tableShortNames());
+}
+
+void TestCliOptions::examplesParse_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments");
+
+    const QString readme = readText(QStringLiteral(TUNOVO_SOURCE_DIR "/README.md"));
+    const QString manPage = readText(QStringLiteral(TUNOVO_GENERATED "/tunovo-cli.1"));
+    QVERIFY(!readme.isEmpty() && !manPage.isEmpty());
+    // Options the prose names, as `--name`; the examples are parsed below.
+    const QSet<QString> named = captures(readme, u(R"(`--([a-z][a-z-]*)`)"));
+    QVERIFY(named.contains(u("convert-kana")));
+    QVERIFY2(QSet<QString>(named).subtract(tableLongNames()).isEmpty(),
+             qPrintable(QSet<QString>(named).subtract(tableLongNames()).values().join(u(" "))));
+    int row = 0;
+    for (const QString &name : { u("README"), u("man page") }) {
+        const auto commands = exampleCommands(name == u("README") ? readme : manPage);
+        QVERIFY2(commands.size() >= 3, qPrintable(name));
+        for (const QList<QByteArray> &command : commands) {
+            QTest::addRow("%s %d: %s", qPrintable(name), ++row, command.join(' ').constData())
+                << command;
+        }
+    }
+}
+
+void TestCliOptions::examplesParse()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    const ParsedArguments parsed = parse(arguments);
+    QCOMPARE(parsed.usageError, QString());
+    QVERIFY(parsed.earlyOutput.isEmpty() || arguments.contains("--help"));
+}
+
+QTEST_GUILESS_MAIN(TestCliOptions)
+#include "tst_clioptions.moc"
