@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const auto loaded = tunovo::parsePhraseOverrides(bytes, QByteArrayLiteral("fuzz.txt"));
     if (!loaded.ok()) {
-        check(loaded.error.kind == tunovo::ErrorKind::NotText &&
+        check(loaded.error.kind == tunovo::ErrorKind::InvalidPhrases &&
               loaded.error.reason.startsWith(QLatin1String("Line ")));
         return 0;
     }

@@ -312,7 +312,7 @@ void TestScript::loadsPhraseOverrides()
         QVERIFY2(loaded.ok(), qPrintable(loaded.error.message()));
         QCOMPARE(loaded.value->count(), count);
     } else {
-        QCOMPARE(loaded.error.kind, tunovo::ErrorKind::NotText);
+        QCOMPARE(loaded.error.kind, tunovo::ErrorKind::InvalidPhrases);
         QCOMPARE(loaded.error.message(), u("Cannot open file \"%1\". %2").arg(path, error));
     }
 }

@@ -22,7 +22,7 @@ Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteA
     using Loaded = Result<std::shared_ptr<const PhraseOverrides>>;
     const auto fault = [&path](qsizetype line, const QString &reason) {
         return Loaded::failure(
-            { ErrorKind::NotText, path, QStringLiteral("Line %1: %2").arg(line).arg(reason) });
+            { ErrorKind::InvalidPhrases, path, QStringLiteral("Line %1: %2").arg(line).arg(reason) });
     };
 
     PrefixMatcher::Entries entries;

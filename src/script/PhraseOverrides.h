@@ -29,8 +29,8 @@ private:
 };
 
 // Reads an overrides file: UTF-8 text, one "key<TAB>value" a line, OpenCC's dictionary text form;
-// blank lines and lines starting with "#" are skipped. A fault in the text is a NotText error for
-// the file, whose reason starts with the line: "Line 3: no tab between ...".
+// blank lines and lines starting with "#" are skipped. A fault in the text is an InvalidPhrases
+// error for the file, whose reason starts with the line: "Line 3: no tab between ...".
 Result<std::shared_ptr<const PhraseOverrides>> loadPhraseOverrides(const QByteArray &path);
 
 // The same on bytes already read from path.

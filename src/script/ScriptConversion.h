@@ -29,7 +29,7 @@ struct ConversionOptions
     // The user's own phrases, which win over the dictionaries; none when null.
     std::shared_ptr<const PhraseOverrides> overrides;
     // Lines with Japanese kana are Japanese, whose kanji must not be converted: they are left as
-    // they are. The window converts everything, as the command did on Windows.
+    // they are. The window converts everything.
     bool skipKanaLines = false;
 };
 
