@@ -4,6 +4,10 @@
 //   bench_convert --generate FILE     writes the 4 MiB Simplified text and exits
 //   bench_convert FILE                loads FILE in the window, converts it, exits
 //   bench_convert --load-only FILE    the same without the conversion (start-up and load cost)
+//   bench_convert --converters FILE   converts FILE's lines in-process with Tunovo's converter and
+//                                     with libopencc the way Tunovo did before it had its own
+//                                     (pieces of lines through SimpleConverter on every core),
+//                                     both built beforehand; prints "tunovo MS" and "opencc MS"
 //   bench_convert --phases FILE       also prints where the time went, to stderr; it converts the
 //                                     text twice, so its own run time is not the one to compare,
 //                                     and the first conversion pays for growing the heap, the
@@ -14,6 +18,8 @@
 #include "script/ScriptConversion.h"
 #include "ui/Unit_Main.h"
 
+#include <opencc/SimpleConverter.hpp>
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -21,8 +27,14 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,7 +74,7 @@ void measureConversionParts(QPlainTextEdit *memo)
     timer.start();
     const QString error =
         tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error.reason;
-    report("conversion: OpenCC dictionaries loaded", bench::milliseconds(timer));
+    report("conversion: dictionaries loaded, converter built", bench::milliseconds(timer));
     if (!error.isEmpty())
         std::fprintf(stderr, "  converter error: %s\n", qPrintable(error));
 
@@ -75,19 +87,7 @@ void measureConversionParts(QPlainTextEdit *memo)
 
     timer.restart();
     const QStringList converted = tunovo::convertLines(lines, tunovo::ChineseScript::Traditional);
-    const double conversion = bench::milliseconds(timer);
-    report("conversion: convertLines", conversion);
-
-    // The text's trips to OpenCC's UTF-8 and back, done again on their own.
-    timer.restart();
-    const QByteArray utf8 = lines.join(QLatin1Char('\n')).toUtf8();
-    const double there = bench::milliseconds(timer);
-    const std::string convertedUtf8 = converted.join(QLatin1Char('\n')).toStdString();
-    timer.restart();
-    const QStringList back = QString::fromStdString(convertedUtf8).split(QLatin1Char('\n'));
-    const double around = there + bench::milliseconds(timer);
-    report("  of which joining, UTF-8 both ways, splitting", around);
-    report("  of which OpenCC's Convert (the rest)", conversion - around);
+    report("conversion: convertLines", bench::milliseconds(timer));
 
     QString joined;
     for (const QString &line : converted) {
@@ -110,6 +110,76 @@ void measureConversionParts(QPlainTextEdit *memo)
     QCoreApplication::processEvents();
 }
 
+// The conversion as Tunovo did it over libopencc: lines joined into pieces of about 32 K units,
+// each piece through SimpleConverter in UTF-8 on one of all cores, split again.
+QStringList convertWithOpenCC(const QStringList &lines, const opencc::SimpleConverter &openCC)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> pieces;
+    qsizetype size = 0;
+    for (qsizetype line = 0; line < lines.size(); ++line) {
+        if (pieces.empty() || size + lines.at(line).size() >= 32 * 1024) {
+            pieces.push_back({ line, line });
+            size = 0;
+        }
+        pieces.back().second = line + 1;
+        size += lines.at(line).size() + 1;
+    }
+    std::vector<QStringList> converted(pieces.size());
+    std::atomic<std::size_t> next { 0 };
+    const auto work = [&] {
+        for (std::size_t piece; (piece = next++) < pieces.size();) {
+            const QByteArray utf8 =
+                lines.mid(pieces[piece].first, pieces[piece].second - pieces[piece].first)
+                    .join(QLatin1Char('\n'))
+                    .toUtf8();
+            converted[piece] =
+                QString::fromStdString(openCC.Convert(utf8.constData(), size_t(utf8.size())))
+                    .split(QLatin1Char('\n'));
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < std::min<int>(QThread::idealThreadCount(), int(pieces.size())); ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    QStringList result;
+    for (const QStringList &piece : converted)
+        result += piece;
+    return result;
+}
+
+int compareConverters(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return 1;
+    }
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QString error =
+        tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error.reason;
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    // The same configuration, so that both do the same work and must give the same text.
+    const opencc::SimpleConverter openCC(
+        (tunovo::scriptDataDirectory() + QStringLiteral("/s2tw.json")).toStdString());
+
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList ours = tunovo::convertLines(lines, tunovo::ChineseScript::Traditional);
+    const double oursMs = bench::milliseconds(timer);
+    timer.restart();
+    const QStringList theirs = convertWithOpenCC(lines, openCC);
+    const double theirsMs = bench::milliseconds(timer);
+    if (ours != theirs)
+        std::fprintf(stderr, "warning: the two conversions differ\n");
+    std::printf("tunovo %.1f\nopencc %.1f\n", oursMs, theirsMs);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -122,11 +192,14 @@ int main(int argc, char *argv[])
         arguments.append(QString::fromLocal8Bit(argv[i]));
     if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--generate"))
         return generate(arguments.at(1));
+    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--converters"))
+        return compareConverters(arguments.at(1));
     const bool phases = arguments.removeAll(QStringLiteral("--phases")) > 0;
     const bool loadOnly = arguments.removeAll(QStringLiteral("--load-only")) > 0;
     if (arguments.size() != 1) {
         std::fprintf(stderr,
-                     "usage: bench_convert --generate FILE | [--phases] [--load-only] FILE\n");
+                     "usage: bench_convert --generate FILE | --converters FILE | [--phases] "
+                     "[--load-only] FILE\n");
         return 2;
     }
     const QByteArray path = QFile::encodeName(arguments.constFirst());

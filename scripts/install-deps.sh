@@ -6,12 +6,12 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev qt6-qpa-plugins qt6-translations-l10n
-    libopencc-dev libopencc-data
+    libopencc-dev libopencc-data opencc # opencc: opencc_dict compiles our phrase dictionaries
     libuchardet-dev
     fonts-arphic-uming fonts-dejavu-core
 )
 if [ "${1:-run}" = test ]; then
-    packages+=(xvfb xauth xdotool libxcb1-dev opencc desktop-file-utils dpkg-dev file libxml2-utils
+    packages+=(xvfb xauth xdotool libxcb1-dev desktop-file-utils dpkg-dev file libxml2-utils
         shared-mime-info
         # the fuzz targets: clang with libFuzzer and the sanitizers' run time
         clang libclang-rt-14-dev

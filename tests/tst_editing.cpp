@@ -346,7 +346,7 @@ void TestEditing::about()
     // Four lines with one empty line between each two; nothing after the last.
     const QStringList lines = first.text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 7);
-    QCOMPARE(lines.at(0), QStringLiteral("Tunovo 1.0"));
+    QCOMPARE(lines.at(0), QStringLiteral("Tunovo " TUNOVO_VERSION));
     for (int i = 0; i < lines.size(); ++i) {
         QVERIFY2(lines.at(i).isEmpty() == (i % 2 == 1), qPrintable(first.text));
         QCOMPARE(lines.at(i).trimmed(), lines.at(i));

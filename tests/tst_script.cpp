@@ -1,5 +1,7 @@
 #include "script/ScriptConversion.h"
 
+#include "script/PhraseOverrides.h"
+
 #include "TestSupport.h"
 
 #include <QDirIterator>
@@ -34,6 +36,14 @@ private slots:
     void matchesOpenCCsOwnTool_data();
     void matchesOpenCCsOwnTool();
     void reportsMissingData();
+    void loadsPhraseOverrides_data();
+    void loadsPhraseOverrides();
+    void reportsMissingOverridesFile();
+    void overridesWin_data();
+    void overridesWin();
+    void findsKana_data();
+    void findsKana();
+    void leavesKanaLinesWhenAsked();
 };
 
 void TestScript::convertsWords_data()
@@ -65,8 +75,30 @@ void TestScript::convertsWords_data()
                                  << u("a") + QChar(0) + u("b");
     QTest::newRow("zero between words")
         << u("头发") + QChar(0) + u("后来") << traditional << u("頭髮") + QChar(0) + u("後來");
+    // A line that starts with U+FEFF keeps it: it is text here, the file's mark is long gone.
+    QTest::newRow("U+FEFF at the start")
+        << QChar(0xFEFF) + u("头发") << traditional << QChar(0xFEFF) + u("頭髮");
     QTest::newRow("zero at both ends")
         << QChar(0) + u("发展") + QChar(0) << traditional << QChar(0) + u("發展") + QChar(0);
+
+    // Where OpenCC's longest match takes the wrong word, Tunovo's phrases step in.
+    QTest::newRow("大只有") << u("从小到大只有妈妈") << traditional << u("從小到大只有媽媽");
+    QTest::newRow("是只能") << u("是不是只能") << traditional << u("是不是只能");
+    QTest::newRow("国历史") << u("三国历史") << traditional << u("三國歷史");
+    QTest::newRow("上复古") << u("换上复古") << traditional << u("換上復古");
+    QTest::newRow("千万里") << u("隔江千万里") << traditional << u("隔江千萬里");
+    QTest::newRow("好几只") << u("好几只狗") << traditional << u("好幾隻狗");
+    QTest::newRow("有面包") << u("有面包") << traditional << u("有麵包");
+    QTest::newRow("和面孔") << u("肤色和面孔") << traditional << u("膚色和面孔");
+    QTest::newRow("发如雪") << u("你发如雪") << traditional << u("你髮如雪");
+    QTest::newRow("这周, week") << u("这周复习") << traditional << u("這週複習");
+    QTest::newRow("这周围 stays") << u("这周围") << traditional << u("這周圍");
+    QTest::newRow("noodles") << u("牛肉面 细面") << traditional << u("牛肉麵 細麵");
+    QTest::newRow("小面积 stays face") << u("重庆小面积") << traditional << u("重慶小面積");
+    QTest::newRow("干扰") << u("去干扰") << traditional << u("去干擾");
+    // A form kept past the Taiwan step, which would otherwise turn 喫 into 吃.
+    QTest::newRow("喫茶") << u("纯吃茶") << traditional << u("純喫茶");
+    QTest::newRow("铲 character") << u("铲刀 铲除") << traditional << u("鏟刀 剷除");
 
     QTest::newRow("頭髮") << u("頭髮") << simplified << u("头发");
     QTest::newRow("乾燥") << u("乾燥") << simplified << u("干燥");
@@ -81,6 +113,10 @@ void TestScript::convertsWords_data()
     QTest::newRow("ascii and punctuation")
         << u("[ti:x] 1.5, ok?") << simplified << u("[ti:x] 1.5, ok?");
     QTest::newRow("empty to simplified") << QString() << simplified << QString();
+    QTest::newRow("么 stays") << u("什么 老么") << simplified << u("什么 老幺");
+    QTest::newRow("抬 and 擡") << u("抬頭 擡頭") << simplified << u("抬头 抬头");
+    QTest::newRow("乾 in a place name") << u("乾安縣") << simplified << u("乾安县");
+    QTest::newRow("慰藉") << u("慰藉著") << simplified << u("慰藉着");
 }
 
 void TestScript::convertsWords()
@@ -163,8 +199,19 @@ void TestScript::matchesOpenCCsOwnTool()
     const QString tool = QStandardPaths::findExecutable(u("opencc"));
     QVERIFY2(!tool.isEmpty(), "OpenCC's command-line tool (Debian package opencc) is needed");
 
-    // Every example file's lines, both scripts mixed, plus the phrases that need context.
-    QStringList lines { u("头发和面条都在里面"), u("我看着他理发"), u("乾燥的後來，著名的皇后") };
+    // Every example file's lines, both scripts mixed, plus phrases that need context: overlapping
+    // keys of both layers, keys cut short at the end of a line, characters the chain's second
+    // step changes, and characters outside the BMP.
+    QStringList lines { u("头发和面条都在里面"),
+                        u("我看着他理发"),
+                        u("乾燥的後來，著名的皇后"),
+                        u("从小到大只有是只能三国历史换上复古千万里好几只有面包和面孔"),
+                        u("重庆小面积重庆小面重庆小"),
+                        u("干我啥事干我什么事干"),
+                        u("纯吃茶喫茶吃茶 擡头抬头 牛骥同皂 牛骥同一皁"),
+                        u("這周复习那几周茶几周围多少周边"),
+                        u("𠀀头发𠀀 a\tb 1.5"),
+                        u("什麼 老么 抬頭擡頭 乾安縣乾隆 慰藉著 裡面為了") };
     QDirIterator examples(QStringLiteral(TUNOVO_EXAMPLES), { u("*.lrc") });
     while (examples.hasNext()) {
         QFile file(examples.next());
@@ -176,8 +223,9 @@ void TestScript::matchesOpenCCsOwnTool()
     }
     QVERIFY(lines.size() > 10);
 
+    // The same configuration as the converter's: Tunovo's phrases layered before OpenCC's.
     QProcess process;
-    process.start(tool, { u("-c"), config });
+    process.start(tool, { u("-c"), tunovo::scriptDataDirectory() + QLatin1Char('/') + config });
     QVERIFY(process.waitForStarted());
     process.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     process.closeWriteChannel();
@@ -212,6 +260,151 @@ void TestScript::reportsMissingData()
     broken.close();
     QVERIFY(tunovo::prepareScriptConverter(ChineseScript::Traditional)
                 .error.reason.contains(u("cannot be read")));
+}
+
+void TestScript::loadsPhraseOverrides_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("two phrases") << QByteArray("头发\t頭髮\n干我\t干我\n") << 2 << QString();
+    QTest::newRow("comments, blank lines, CR LF, no last break")
+        << QByteArray("# mine\r\n\r\n  \n头发\t頭髮\r\n干我\t干我") << 2 << QString();
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF头发\t頭髮\n") << 1 << QString();
+    QTest::newRow("empty file") << QByteArray() << 0 << QString();
+    QTest::newRow("no tab") << QByteArray("头发\t頭髮\n头发 頭髮\n") << 0
+                            << u("Line 2: no tab between the phrase and what it becomes");
+    QTest::newRow("empty phrase") << QByteArray("\t頭髮\n") << 0
+                                  << u("Line 1: the phrase before the tab is empty");
+    QTest::newRow("empty value") << QByteArray("# x\n头发\t\n") << 0
+                                 << u("Line 2: nothing after the tab");
+    QTest::newRow("phrase of 1,000 characters") << QByteArray(1000, 'a') + "\tb\n"
+                                                << 1 << QString();
+    QTest::newRow("phrase too long") << QByteArray(1001, 'a') + "\tb\n"
+                                     << 0 << u("Line 1: the phrase is longer than 1000 characters");
+    QTest::newRow("two tabs") << QByteArray("头发\t頭\t髮\n") << 0
+                              << u("Line 1: more than one tab");
+    QTest::newRow("twice the same phrase") << QByteArray("头发\t頭髮\n\n头发\t头发\n") << 0
+                                           << u("Line 3: \"头发\" is already given on line 1");
+    QTest::newRow("not UTF-8") << QByteArray("头发\t頭髮\n\xCD\xB7\t\xB7\xA2\n") << 0
+                               << u("Line 2: not valid UTF-8");
+    QTest::newRow("zero byte") << QByteArray("a\tb\0c\n", 6) << 0
+                               << u("Line 1: a control character inside the line");
+}
+
+void TestScript::loadsPhraseOverrides()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, count);
+    QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u("我的词.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    const auto loaded = tunovo::loadPhraseOverrides(QFile::encodeName(path));
+    if (error.isEmpty()) {
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error.message()));
+        QCOMPARE(loaded.value->count(), count);
+    } else {
+        QCOMPARE(loaded.error.kind, tunovo::ErrorKind::InvalidPhrases);
+        QCOMPARE(loaded.error.message(), u("Cannot open file \"%1\". %2").arg(path, error));
+    }
+}
+
+void TestScript::reportsMissingOverridesFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto loaded = tunovo::loadPhraseOverrides(QFile::encodeName(dir.filePath(u("none.txt"))));
+    QCOMPARE(loaded.error.kind, tunovo::ErrorKind::Unreadable);
+    QCOMPARE(
+        loaded.error.message(),
+        u("Cannot open file \"%1\". No such file or directory").arg(dir.filePath(u("none.txt"))));
+}
+
+void TestScript::overridesWin_data()
+{
+    QTest::addColumn<QByteArray>("phrases");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<ChineseScript>("target");
+    QTest::addColumn<QString>("expected");
+
+    const auto traditional = ChineseScript::Traditional;
+    const auto simplified = ChineseScript::Simplified;
+    // 头发 alone would be 頭髮; 发 alone 發.
+    QTest::newRow("a phrase the dictionaries have")
+        << QByteArray("头发\t头髮\n") << u("我的头发") << traditional << u("我的头髮");
+    QTest::newRow("value as written, no Taiwan step")
+        << QByteArray("吃茶\t喫茶\n") << u("吃茶") << traditional << u("喫茶");
+    QTest::newRow("longest of the user's phrases")
+        << QByteArray("周杰\t周杰\n周杰伦\t周杰倫\n") << u("周杰伦周杰") << traditional
+        << u("周杰倫周杰");
+    QTest::newRow("wins over a longer dictionary phrase at the same place")
+        << QByteArray("头\tX\n") << u("头发") << traditional << u("X發");
+    // Where a dictionary phrase has been taken, the scan goes on after it, as in OpenCC.
+    QTest::newRow("right after a dictionary phrase")
+        << QByteArray("和面\t和面\n发和\t发和\n") << u("头发和面") << traditional << u("頭髮和面");
+    QTest::newRow("Latin text and inert characters")
+        << QByteArray("Jay\t杰伦\n") << u("I love Jay. 后来") << traditional
+        << u("I love 杰伦. 後來");
+    QTest::newRow("to Simplified too")
+        << QByteArray("乾隆\t干隆\n") << u("乾隆後來") << simplified << u("干隆后来");
+    QTest::newRow("nothing of the user's in the line")
+        << QByteArray("周杰伦\t周杰倫\n") << u("头发") << traditional << u("頭髮");
+}
+
+void TestScript::overridesWin()
+{
+    QFETCH(QByteArray, phrases);
+    QFETCH(QString, line);
+    QFETCH(ChineseScript, target);
+    QFETCH(QString, expected);
+
+    const auto loaded = tunovo::parsePhraseOverrides(phrases, QByteArrayLiteral("mine.txt"));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error.message()));
+    tunovo::ConversionOptions options;
+    options.overrides = loaded.value;
+    QCOMPARE(tunovo::convertLines({ line, line }, target, options),
+             QStringList({ expected, expected }));
+    // The overrides belong to the call that is given them, not to the converter.
+    QCOMPARE(tunovo::convertLines({ line }, target), QStringList { convert(line, target) });
+}
+
+void TestScript::findsKana_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("kana");
+    QTest::newRow("hiragana") << u("君の名は") << true;
+    QTest::newRow("katakana") << u("東京タワー") << true;
+    QTest::newRow("half-width katakana") << u("ｱｲｼﾃﾙ") << true;
+    QTest::newRow("kanji alone") << u("東京") << false;
+    QTest::newRow("Chinese with middle dot and long mark") << u("阿尔弗雷德・诺贝尔ー") << false;
+    QTest::newRow("Korean") << u("사랑해") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestScript::findsKana()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, kana);
+    QCOMPARE(tunovo::holdsKana(line), kana);
+}
+
+void TestScript::leavesKanaLinesWhenAsked()
+{
+    const QStringList lines { u("[00:01]后来"), u("后来の歌"), u("東京タワー発"), u("头发") };
+    tunovo::ConversionOptions options;
+    options.skipKanaLines = true;
+    QCOMPARE(tunovo::convertLines(lines, ChineseScript::Traditional, options),
+             QStringList({ u("[00:01]後來"), u("后来の歌"), u("東京タワー発"), u("頭髮") }));
+    // By default every line is converted, as the window does.
+    QCOMPARE(tunovo::convertLines(lines, ChineseScript::Traditional).at(1), u("後來の歌"));
 }
 
 QTEST_GUILESS_MAIN(TestScript)

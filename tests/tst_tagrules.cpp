@@ -141,8 +141,9 @@ void TestTagRules::ordersLinesAsSung_data()
     QTest::newRow("mark or blanks before the tags")
         << QStringList { u("[00:10.00]b"), u("\uFEFF[00:05.00]a"), u(" \t[00:07]c"),
                          u("\u3000[00:01]d") }
-        << QStringList { u("d"), u("a"), u("c"), u("b") }
-        << QStringList { u("[00:01]d"), u("[00:05.00]a"), u("[00:07]c"), u("[00:10.00]b") };
+        << QStringList { u("\u3000d"), u("\uFEFFa"), u(" \tc"), u("b") }
+        << QStringList { u("\u3000[00:01]d"), u("\uFEFF[00:05.00]a"), u(" \t[00:07]c"),
+                         u("[00:10.00]b") };
     QTest::newRow("blanks before text stay")
         << QStringList { u("[00:01]a"), u("  b") } << QStringList { u("a"), u("  b") }
         << QStringList { u("[00:01]a"), u("  b") };

@@ -107,7 +107,7 @@ public:
                     .arg(read.value.zeroOffset);
         Result<QStringList> lines =
             cleanLines(std::move(read.value.lines),
-                       { tagRules(m_options.tags), m_options.sungOrder, m_options.script });
+                       { tagRules(m_options.tags), m_options.sungOrder, m_options.script, {} });
         if (!lines.ok())
             return failed(input, lines.error);
 

@@ -16,7 +16,7 @@ Result<QStringList> cleanLines(QStringList lines, const CleanOptions &options)
     if (options.tags == TagRules::EveryForm)
         removeOtherTagForms(lines);
     if (options.script)
-        lines = convertLines(std::move(lines), *options.script);
+        lines = convertLines(std::move(lines), *options.script, options.conversion);
     return { std::move(lines), {} };
 }
 

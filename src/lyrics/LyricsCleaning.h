@@ -22,6 +22,7 @@ struct CleanOptions
     TagRules tags = TagRules::WindowPasses;
     bool sungOrder = false; // each line once per time tag at its start, in time order
     std::optional<ChineseScript> script;
+    ConversionOptions conversion; // with script
 };
 
 // The one cleaning step both front ends take from read lines to the lines they show or write:

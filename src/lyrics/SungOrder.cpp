@@ -16,7 +16,8 @@ struct Copy
     QStringView tag; // as the file spells it
 };
 
-// Where a line's tags would start: after a byte-order mark left by joined files and blanks.
+// Where a line's tags would start: after a byte-order mark left by joined files and blanks, which
+// stay in front of its text.
 qsizetype tagsStart(QStringView line)
 {
     qsizetype at = 0;
@@ -61,15 +62,15 @@ QStringList sungOrder(const QStringList &lines, SungTags tags)
     std::stable_sort(copies.begin(), copies.end(),
                      [](const Copy &a, const Copy &b) { return a.milliseconds < b.milliseconds; });
     for (const Copy &copy : copies) {
-        const QStringView rest = QStringView(lines[copy.line]).mid(restStart[size_t(copy.line)]);
-        if (tags == SungTags::KeepOne) {
-            QString line;
-            line.reserve(copy.tag.size() + rest.size());
-            line.append(copy.tag).append(rest);
-            result.append(std::move(line));
-        } else {
-            result.append(rest.toString());
-        }
+        const QStringView whole(lines[copy.line]);
+        const QStringView before = whole.left(tagsStart(whole));
+        const QStringView rest = whole.mid(restStart[size_t(copy.line)]);
+        QString line;
+        line.reserve(before.size() + copy.tag.size() + rest.size());
+        line.append(before);
+        if (tags == SungTags::KeepOne)
+            line.append(copy.tag);
+        result.append(line.append(rest));
         for (qsizetype follower = copy.line + 1; follower < followersEnd[size_t(copy.line)];
              ++follower)
             result.append(lines[follower]);

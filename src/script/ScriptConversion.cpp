@@ -1,15 +1,17 @@
 #include "ScriptConversion.h"
 
-#include <opencc/SimpleConverter.hpp>
+#include "ChainConverter.h"
+#include "ConversionConfig.h"
+#include "PhraseOverrides.h"
+
+#include <opencc/Config.hpp>
+#include <opencc/Converter.hpp>
 
 #include <QFileInfo>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
@@ -24,13 +26,13 @@ namespace {
 
 struct Converter
 {
-    std::unique_ptr<opencc::SimpleConverter> openCC;
+    std::unique_ptr<ChainConverter> chain;
     QString error;
 };
 
 QString &dataDirectory()
 {
-    static QString directory = QStringLiteral(TUNOVO_OPENCC_DATA_DIR);
+    static QString directory = defaultConversionDataDirectory();
     return directory;
 }
 
@@ -48,19 +50,30 @@ Converter load(const QString &configPath)
                               .arg(configPath);
         return converter;
     }
+    const auto unreadable = [&configPath](const QString &reason) {
+        return QStringLiteral("The Chinese conversion data of OpenCC cannot be read (%1: %2)")
+            .arg(configPath, reason);
+    };
+    const ResolvedConfig config = resolveConversionConfig(configPath);
+    if (!config.error.isEmpty()) {
+        converter.error = unreadable(config.error);
+        return converter;
+    }
     try {
-        converter.openCC = std::make_unique<opencc::SimpleConverter>(configPath.toStdString());
+        // OpenCC loads the configuration and its dictionaries; the converter copies what it
+        // needs out of them, and OpenCC's own objects go once it is built.
+        const opencc::ConverterPtr openCC = opencc::Config().NewFromString(
+            config.json, QFileInfo(configPath).absolutePath().toStdString());
+        converter.chain = std::make_unique<ChainConverter>(*openCC);
     } catch (const std::exception &error) {
-        converter.error = QStringLiteral("The Chinese conversion data of OpenCC cannot be read "
-                                         "(%1: %2)")
-                              .arg(configPath, QString::fromLocal8Bit(error.what()));
+        converter.error = unreadable(QString::fromLocal8Bit(error.what()));
     }
     return converter;
 }
 
 // Built on first use and kept, one for each configuration file. Entries are never removed, so a
-// reference stays valid after the lock is released, and OpenCC's Convert() is const and keeps its
-// state per call, so one converter serves every thread.
+// reference stays valid after the lock is released, and converting changes nothing in a
+// converter, so one serves every thread.
 const Converter &converterFor(ChineseScript target)
 {
     static std::mutex mutex;
@@ -74,94 +87,20 @@ const Converter &converterFor(ChineseScript target)
     return found->second;
 }
 
-QString convert(const QString &text, const Converter &converter)
+void convertPiece(QString *lines, qsizetype first, qsizetype end, const ChainConverter &chain,
+                  const ConversionOptions &options)
 {
-    if (!converter.openCC || text.isEmpty())
-        return text;
-    // OpenCC stops at a zero character, so the text on either side goes through on its own.
-    if (text.contains(QChar(0))) {
-        QStringList pieces = text.split(QChar(0));
-        for (QString &piece : pieces)
-            piece = convert(piece, converter);
-        return pieces.join(QChar(0));
-    }
-    const QByteArray utf8 = text.toUtf8();
-    try {
-        return QString::fromStdString(
-            converter.openCC->Convert(utf8.constData(), size_t(utf8.size())));
-    } catch (const std::exception &) {
-        return text;
-    }
-}
-
-// The lines [first, end) through one OpenCC call, in UTF-8 and back without a joined or split
-// QString in between. Once their UTF-8 is converted, the lines themselves are let go, so the text
-// is not held twice over.
-QStringList convertPiece(QString *lines, qsizetype first, qsizetype end, const Converter &converter)
-{
-    QStringList converted;
-    converted.reserve(end - first);
-    qsizetype units = 0;
-    bool hasZero = false;
+    const PrefixMatcher *overrides = options.overrides ? &options.overrides->matcher() : nullptr;
     for (qsizetype line = first; line < end; ++line) {
-        units += lines[line].size() + 1;
-        hasZero = hasZero || lines[line].contains(QChar(0));
+        QString &text = lines[line];
+        if (text.isEmpty() || (options.skipKanaLines && holdsKana(text)))
+            continue;
+        // Nearly every character becomes one character; a longer result grows the string.
+        QString converted;
+        converted.reserve(text.size() + 8);
+        chain.convert(text, converted, overrides);
+        text = std::move(converted);
     }
-    if (!converter.openCC || hasZero) {
-        for (qsizetype line = first; line < end; ++line)
-            converted.append(convert(lines[line], converter));
-        return converted;
-    }
-
-    // Each line on its own, as toUtf8() would encode it; three bytes are the most a UTF-16 unit
-    // takes.
-    QByteArray utf8(units * 3, Qt::Uninitialized);
-    char *out = utf8.data();
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    for (qsizetype line = first; line < end; ++line) {
-        if (line > first)
-            *out++ = '\n';
-        out = encoder.appendToBuffer(out, lines[line]);
-    }
-    std::string result;
-    try {
-        result = converter.openCC->Convert(utf8.constData(), size_t(out - utf8.constData()));
-    } catch (const std::exception &) {
-        for (qsizetype line = first; line < end; ++line)
-            converted.append(lines[line]);
-        return converted;
-    }
-    utf8 = QByteArray();
-
-    // A conversion that added or lost a line break would shift every line after it.
-    if (qsizetype(std::count(result.cbegin(), result.cend(), '\n')) != end - first - 1) {
-        for (qsizetype line = first; line < end; ++line)
-            converted.append(convert(lines[line], converter));
-        return converted;
-    }
-    for (qsizetype line = first; line < end; ++line)
-        lines[line] = QString();
-
-    // Decoded into one buffer and copied out at its exact size: QString::fromUtf8 would keep room
-    // for a unit per byte, three times what Chinese text needs.
-    QString buffer;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const char *begin = result.data();
-    const char *const stop = begin + result.size();
-    for (;;) {
-        const auto *lineEnd =
-            static_cast<const char *>(std::memchr(begin, '\n', size_t(stop - begin)));
-        const char *const cut = lineEnd ? lineEnd : stop;
-        const QByteArrayView bytes(begin, cut - begin);
-        if (buffer.size() < bytes.size())
-            buffer.resize(bytes.size());
-        const QChar *decodedEnd = decoder.appendToBuffer(buffer.data(), bytes);
-        converted.append(QString(buffer.constData(), decodedEnd - buffer.constData()));
-        if (!lineEnd)
-            break;
-        begin = lineEnd + 1;
-    }
-    return converted;
 }
 
 } // namespace
@@ -184,14 +123,27 @@ Result<void> prepareScriptConverter(ChineseScript target)
     return Result<void>::failure({ ErrorKind::ConverterUnavailable, {}, error });
 }
 
-QStringList convertLines(QStringList lines, ChineseScript target)
+bool holdsKana(QStringView line)
 {
-    // OpenCC keeps every segment of one call in memory, so a whole 4 MB text in one call costs
-    // about twenty times its size and the cache misses that go with it; pieces of whole lines keep
-    // that small and still save the per-call overhead of converting line by line.
-    constexpr qsizetype pieceSize = 32 * 1024;
+    for (const QChar unit : line) {
+        const char16_t code = unit.unicode();
+        // Hiragana and katakana letters, the small katakana for Ainu, and half-width katakana.
+        // U+30FB (middle dot) and U+30FC (long-vowel mark) also appear in Chinese text.
+        if ((code >= 0x3041 && code <= 0x30FA) || (code >= 0x31F0 && code <= 0x31FF) ||
+            (code >= 0xFF66 && code <= 0xFF9D))
+            return true;
+    }
+    return false;
+}
+
+QStringList convertLines(QStringList lines, ChineseScript target, const ConversionOptions &options)
+{
+    // Pieces of whole lines, large enough that starting a thread for one is worth it.
+    constexpr qsizetype pieceSize = 64 * 1024;
     // Built before any thread starts: loading it is not something to do twice.
     const Converter &converter = converterFor(target);
+    if (!converter.chain)
+        return lines;
     std::vector<qsizetype> starts;
     qsizetype size = 0;
     for (qsizetype line = 0; line < lines.size(); ++line) {
@@ -203,20 +155,16 @@ QStringList convertLines(QStringList lines, ChineseScript target)
     }
     const std::size_t pieces = starts.size();
     starts.push_back(lines.size());
-    // Detached here, once: the threads each let go of their own lines.
+    // Detached here, once: the threads each replace their own lines.
     QString *const lineData = lines.data();
 
-    // Each piece is converted on its own, so the pieces can go through OpenCC on every core at
-    // once and still give what one core gives.
-    std::vector<QStringList> convertedPieces(pieces);
     std::atomic<std::size_t> nextPiece { 0 };
     std::exception_ptr failure;
     std::mutex failureMutex;
     const auto work = [&] {
         try {
             for (std::size_t piece; (piece = nextPiece++) < pieces;)
-                convertedPieces[piece] =
-                    convertPiece(lineData, starts[piece], starts[piece + 1], converter);
+                convertPiece(lineData, starts[piece], starts[piece + 1], *converter.chain, options);
         } catch (...) {
             const std::lock_guard<std::mutex> lock(failureMutex);
             failure = std::current_exception();
@@ -233,14 +181,7 @@ QStringList convertLines(QStringList lines, ChineseScript target)
         helper.join();
     if (failure)
         std::rethrow_exception(failure);
-
-    QStringList converted;
-    converted.reserve(lines.size());
-    for (QStringList &piece : convertedPieces) {
-        converted += piece;
-        piece = QStringList();
-    }
-    return converted;
+    return lines;
 }
 
 } // namespace tunovo

@@ -4,25 +4,44 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <memory>
 
 namespace tunovo {
 
+class PhraseOverrides;
+
 enum class ChineseScript { Simplified, Traditional };
 
-// Where OpenCC's configuration and dictionaries are read from. Converters already built from
+// Where Tunovo's conversion configurations (s2tw.json, tw2s.json, OpenCC's format, with Tunovo's
+// phrases layered before OpenCC's dictionaries) are read from. Converters already built from
 // another folder stay as they are.
 QString scriptDataDirectory();
 void setScriptDataDirectory(const QString &directory);
 
-// Builds the converter to `target` on first use, which loads OpenCC's dictionaries (tens of
+// Builds the converter to `target` on first use, which loads the dictionaries (tens of
 // milliseconds), and keeps it. Fails with the reason when it cannot be used.
 Result<void> prepareScriptConverter(ChineseScript target);
 
-// Converts each line. OpenCC works phrase by phrase and no phrase spans a line break, so the lines
-// go through it several at a time, which saves its per-call overhead; a text of several such pieces
-// is converted on every core. Lines come back unchanged when the converter cannot be used. Pass
-// the lines with std::move where they are not needed after: they are let go as they are converted.
-QStringList convertLines(QStringList lines, ChineseScript target);
+struct ConversionOptions
+{
+    // The user's own phrases, which win over the dictionaries; none when null.
+    std::shared_ptr<const PhraseOverrides> overrides;
+    // Lines with Japanese kana are Japanese, whose kanji must not be converted: they are left as
+    // they are. The window converts everything.
+    bool skipKanaLines = false;
+};
+
+// Whether the line holds a hiragana or katakana letter (the marks shared with Chinese, such as
+// the middle dot and the long-vowel mark, do not count).
+bool holdsKana(QStringView line);
+
+// Converts each line; a text of many lines is converted on every core. Lines come back unchanged
+// when the converter cannot be used. Pass the lines with std::move where they are not needed
+// after: they are let go as they are converted.
+QStringList convertLines(QStringList lines, ChineseScript target,
+                         const ConversionOptions &options = {});
 
 } // namespace tunovo
 

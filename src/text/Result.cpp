@@ -10,6 +10,7 @@ bool Error::isReadError() const
     case ErrorKind::Unreadable:
     case ErrorKind::NotRegularFile:
     case ErrorKind::NotText:
+    case ErrorKind::InvalidPhrases:
     case ErrorKind::TooLarge:
     case ErrorKind::TooManyLines:
     case ErrorKind::LineTooLong:
@@ -34,6 +35,7 @@ QString Error::message() const
     case ErrorKind::Unreadable:
     case ErrorKind::NotRegularFile:
     case ErrorKind::NotText:
+    case ErrorKind::InvalidPhrases:
     case ErrorKind::TooLarge:
     case ErrorKind::TooManyLines:
     case ErrorKind::LineTooLong:

@@ -15,6 +15,7 @@ enum class ErrorKind {
     Unreadable, // the system refused; the reason is its own
     NotRegularFile, // a FIFO, a device or a socket, refused without being read
     NotText,
+    InvalidPhrases, // a user's phrase file; the reason names the line
     TooLarge,
     TooManyLines,
     LineTooLong,

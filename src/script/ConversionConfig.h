@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+namespace tunovo {
+
+// The folder with Tunovo's configurations (s2tw.json, tw2s.json) and its own dictionaries:
+// share/tunovo/conversion beside the program's bin folder, which is where both the build and the
+// install put them, else the folder it was installed to.
+QString defaultConversionDataDirectory();
+
+// The configuration at configPath as OpenCC's Config::NewFromString takes it, with every dictionary
+// file given by its full path: the configuration's own folder first, then OpenCC's data folder.
+// OpenCC itself would look in the working folder first. Returns the reason when the file cannot
+// be read or is not a JSON object.
+struct ResolvedConfig
+{
+    std::string json;
+    QString error;
+};
+ResolvedConfig resolveConversionConfig(const QString &configPath);
+
+} // namespace tunovo

@@ -1,0 +1,88 @@
+#include "PhraseOverrides.h"
+
+#include "text/FileReading.h"
+
+#include <QHash>
+#include <QStringDecoder>
+
+namespace tunovo {
+
+namespace {
+
+// A phrase list is small; a file far larger than any is a mistake, not a list.
+constexpr qint64 overridesSizeLimit = 16 * 1024 * 1024;
+// The trie is built one level per character of a phrase; no phrase is near this long.
+constexpr qsizetype phraseLengthLimit = 1000;
+
+} // namespace
+
+Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteArray &bytes,
+                                                                    const QByteArray &path)
+{
+    using Loaded = Result<std::shared_ptr<const PhraseOverrides>>;
+    const auto fault = [&path](qsizetype line, const QString &reason) {
+        return Loaded::failure(
+            { ErrorKind::InvalidPhrases, path, QStringLiteral("Line %1: %2").arg(line).arg(reason) });
+    };
+
+    PrefixMatcher::Entries entries;
+    QHash<QString, qsizetype> lineOfKey;
+    QByteArrayView rest(bytes);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    qsizetype lineNumber = 0;
+    while (!rest.isEmpty()) {
+        ++lineNumber;
+        const qsizetype newline = rest.indexOf('\n');
+        QByteArrayView line = newline < 0 ? rest : rest.first(newline);
+        rest = newline < 0 ? QByteArrayView() : rest.sliced(newline + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty() || line.startsWith('#'))
+            continue;
+
+        // The file's own mark is gone by now; U+FEFF at the start of a later line is text.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless |
+                                   QStringDecoder::Flag::ConvertInitialBom);
+        const QString text = decoder.decode(line);
+        if (decoder.hasError())
+            return fault(lineNumber, QStringLiteral("not valid UTF-8"));
+        if (text.contains(QChar(0)) || text.contains(QLatin1Char('\r')))
+            return fault(lineNumber, QStringLiteral("a control character inside the line"));
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        if (tab < 0)
+            return fault(lineNumber,
+                         QStringLiteral("no tab between the phrase and what it becomes"));
+        if (text.indexOf(QLatin1Char('\t'), tab + 1) >= 0)
+            return fault(lineNumber, QStringLiteral("more than one tab"));
+        const QString key = text.first(tab);
+        const QString value = text.sliced(tab + 1);
+        if (key.isEmpty())
+            return fault(lineNumber, QStringLiteral("the phrase before the tab is empty"));
+        if (key.size() > phraseLengthLimit)
+            return fault(
+                lineNumber,
+                QStringLiteral("the phrase is longer than %1 characters").arg(phraseLengthLimit));
+        if (value.isEmpty())
+            return fault(lineNumber, QStringLiteral("nothing after the tab"));
+        const auto earlier = lineOfKey.constFind(key);
+        if (earlier != lineOfKey.constEnd())
+            return fault(
+                lineNumber,
+                QStringLiteral("\"%1\" is already given on line %2").arg(key).arg(*earlier));
+        lineOfKey.insert(key, lineNumber);
+        entries.add(key, value, 0);
+    }
+    return { std::make_shared<const PhraseOverrides>(PrefixMatcher(std::move(entries))), {} };
+}
+
+Result<std::shared_ptr<const PhraseOverrides>> loadPhraseOverrides(const QByteArray &path)
+{
+    const Result<QByteArray> bytes = readFileBytes(path, overridesSizeLimit);
+    if (!bytes.ok())
+        return Result<std::shared_ptr<const PhraseOverrides>>::failure(bytes.error);
+    return parsePhraseOverrides(bytes.value, path);
+}
+
+} // namespace tunovo

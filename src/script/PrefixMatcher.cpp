@@ -1,0 +1,157 @@
+#include "PrefixMatcher.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <climits>
+
+namespace tunovo {
+
+void PrefixMatcher::Entries::add(QStringView key, QStringView value, int layer)
+{
+    Entry entry;
+    entry.key = std::uint32_t(m_text.size());
+    entry.keyLength = std::uint32_t(key.size());
+    m_text.insert(m_text.end(), key.utf16(), key.utf16() + key.size());
+    entry.value = std::uint32_t(m_text.size());
+    entry.valueLength = std::uint32_t(value.size());
+    m_text.insert(m_text.end(), value.utf16(), value.utf16() + value.size());
+    entry.layer = layer;
+    m_entries.push_back(entry);
+}
+
+std::uint32_t PrefixMatcher::Entries::append(const std::string &utf8)
+{
+    const std::size_t start = m_text.size();
+    // UTF-8 never takes fewer bytes than UTF-16 takes units.
+    m_text.resize(start + utf8.size());
+    // A key or value may start with U+FEFF, which a decoder would otherwise take for a mark.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless |
+                               QStringDecoder::Flag::ConvertInitialBom);
+    auto *const out = reinterpret_cast<QChar *>(m_text.data() + start);
+    const QChar *const end =
+        decoder.appendToBuffer(out, QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+    m_text.resize(start + std::size_t(end - out));
+    return std::uint32_t(end - out);
+}
+
+void PrefixMatcher::Entries::addUtf8(const std::string &key, const std::string &value, int layer)
+{
+    Entry entry;
+    entry.key = std::uint32_t(m_text.size());
+    entry.keyLength = append(key);
+    entry.value = std::uint32_t(m_text.size());
+    entry.valueLength = append(value);
+    entry.layer = layer;
+    m_entries.push_back(entry);
+}
+
+PrefixMatcher::PrefixMatcher(Entries entries)
+    : m_text(std::move(entries.m_text))
+{
+    std::vector<Entries::Entry> &list = entries.m_entries;
+    const char16_t *const text = m_text.data();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const Entries::Entry &entry) { return entry.keyLength == 0; }),
+               list.end());
+    const auto keyOf = [text](const Entries::Entry &entry) {
+        return std::u16string_view(text + entry.key, entry.keyLength);
+    };
+    std::sort(list.begin(), list.end(), [&](const Entries::Entry &a, const Entries::Entry &b) {
+        const int order = keyOf(a).compare(keyOf(b));
+        return order != 0 ? order < 0 : a.layer < b.layer;
+    });
+    // A key in several layers answers from the first of them; the others can never be found.
+    list.erase(std::unique(list.begin(), list.end(),
+                           [&](const Entries::Entry &a, const Entries::Entry &b) {
+                               return keyOf(a) == keyOf(b);
+                           }),
+               list.end());
+
+    for (const Entries::Entry &entry : list)
+        for (const char16_t unit : keyOf(entry))
+            m_keyUnits[unit] = true;
+
+    m_found.reserve(list.size());
+    m_nodes.reserve(list.size() * 2);
+    m_childUnits.reserve(list.size() * 2);
+    m_nodes.emplace_back(); // index 0 stands for "no node"
+    m_childUnits.push_back(0);
+    // The first units' nodes, one block, as every node's children are.
+    for (std::size_t begin = 0; begin < list.size();) {
+        const char16_t unit = text[list[begin].key];
+        std::size_t end = begin + 1;
+        while (end < list.size() && text[list[end].key] == unit)
+            ++end;
+        const auto node = std::uint32_t(m_nodes.size());
+        m_nodes.emplace_back();
+        m_childUnits.push_back(unit);
+        m_firstNode[unit] = node;
+        build(list, begin, end, 1, node);
+        begin = end;
+    }
+}
+
+void PrefixMatcher::build(const std::vector<Entries::Entry> &entries, std::size_t begin,
+                          std::size_t end, std::uint32_t depth, std::uint32_t node)
+{
+    const char16_t *const text = m_text.data();
+    if (entries[begin].keyLength == depth) {
+        m_nodes[node].found = std::int32_t(m_found.size());
+        m_nodes[node].layer = entries[begin].layer;
+        m_found.push_back({ { entries[begin].key, entries[begin].keyLength },
+                            { entries[begin].value, entries[begin].valueLength } });
+        ++begin;
+    }
+    // The keys left are sorted and longer than depth: those with the same unit there are a run.
+    const auto unitAt = [&](std::size_t i) { return text[entries[i].key + depth]; };
+    const auto first = std::uint32_t(m_nodes.size());
+    std::uint32_t children = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        if (i == begin || unitAt(i) != unitAt(i - 1)) {
+            m_nodes.emplace_back();
+            m_childUnits.push_back(unitAt(i));
+            ++children;
+        }
+    }
+    m_nodes[node].firstChild = first;
+    m_nodes[node].childCount = children;
+    std::uint32_t child = first;
+    for (std::size_t i = begin; i < end;) {
+        std::size_t runEnd = i + 1;
+        while (runEnd < end && unitAt(runEnd) == unitAt(i))
+            ++runEnd;
+        build(entries, i, runEnd, depth + 1, child++);
+        i = runEnd;
+    }
+}
+
+bool PrefixMatcher::match(const char16_t *begin, const char16_t *end, Match &found) const
+{
+    std::uint32_t node = m_firstNode[*begin];
+    if (node == 0)
+        return false;
+    found.value = -1;
+    int bestLayer = INT_MAX;
+    const char16_t *position = begin + 1;
+    for (;;) {
+        const Node &current = m_nodes[node];
+        if (current.found >= 0 && current.layer <= bestLayer) {
+            bestLayer = current.layer;
+            found.value = current.found;
+            found.length = position - begin;
+        }
+        if (position == end || current.childCount == 0)
+            break;
+        const char16_t *units = m_childUnits.data() + current.firstChild;
+        const char16_t *child = std::lower_bound(units, units + current.childCount, *position);
+        if (child == units + current.childCount || *child != *position)
+            break;
+        node = current.firstChild + std::uint32_t(child - units);
+        ++position;
+    }
+    return found.value >= 0;
+}
+
+} // namespace tunovo
