@@ -9,11 +9,17 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +107,19 @@ private slots:
     void readsStandardInput();
     void showsProgressOnATerminal_data();
     void showsProgressOnATerminal();
+
+    // The output side: nothing but the outputs changes, and no loss counts as success.
+    void neverWritesThroughLinks_data();
+    void neverWritesThroughLinks();
+    void reportsFailedStandardOutput_data();
+    void reportsFailedStandardOutput();
+    void stopsCleanlyOnSignals_data();
+    void stopsCleanlyOnSignals();
+    void keepsPermissionsAclAndAttributesInPlace();
+    void writesNamesOfNameMax_data();
+    void writesNamesOfNameMax();
+    void neverReplacesAnInputWithALossyText_data();
+    void neverReplacesAnInputWithALossyText();
 };
 
 // The held-back folder: mixed encodings (UTF-8, GBK, Big5, UTF-16 with a mark), line ends and tag
@@ -461,6 +480,320 @@ void TestCli::showsProgressOnATerminal()
     QTEST(terminal.contains("] 2/2 b.lrc"), "bar");
     QTEST(terminal.contains("tunovo-cli: 2 written, 0 skipped, 0 failed"), "summary");
     QCOMPARE(readAll(folder.filePath(u("b.txt"))), QByteArray("b\r\n"));
+}
+
+// Each row builds links in a folder holding in/a.lrc, in/b.lrc and victim/secret, runs the
+// command there, and finds the inputs and the victim as they were. "after" gives each output as
+// "path=bytes" for a regular file or "path->target" for a symbolic link.
+void TestCli::neverWritesThroughLinks_data()
+{
+    QTest::addColumn<QStringList>("links"); // "name->target" symbolic, "name=>target" hard
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("-f: an output linked to another input is replaced, the input stays")
+        << QStringList { u("in/a.txt->b.lrc") }
+        << QStringList { u("-f"), u("-j1"), u("in/a.lrc"), u("in/b.lrc") } << 0 << QString()
+        << QStringList { u("in/a.txt=a\r\n"), u("in/b.txt=b\r\n") };
+    QTest::newRow("-r -f: a link out of the tree is replaced, its target stays")
+        << QStringList { u("in/a.txt->../victim/secret") }
+        << QStringList { u("-r"), u("-f"), u("in") } << 0 << QString()
+        << QStringList { u("in/a.txt=a\r\n"), u("in/b.txt=b\r\n") };
+    QTest::newRow("without -f a link is refused")
+        << QStringList { u("in/a.txt->../victim/secret") } << QStringList { u("in/a.lrc") } << 1
+        << u("tunovo-cli: in/a.txt: It is a symbolic link (use -f to replace the link itself)\n")
+        << QStringList { u("in/a.txt->../victim/secret") };
+    QTest::newRow("a dangling link stays one")
+        << QStringList { u("in/a.txt->../victim/new") } << QStringList { u("in/a.lrc") } << 1
+        << u("is a symbolic link") << QStringList { u("in/a.txt->../victim/new") };
+    QTest::newRow("-f: a dangling link is replaced, nothing made where it pointed")
+        << QStringList { u("in/a.txt->../victim/new") } << QStringList { u("-f"), u("in/a.lrc") }
+        << 0 << QString() << QStringList { u("in/a.txt=a\r\n") };
+    QTest::newRow("-f: an output hard-linked to another input is refused")
+        << QStringList { u("in/a.txt=>in/b.lrc") }
+        << QStringList { u("-f"), u("-j1"), u("in/a.lrc"), u("in/b.lrc") } << 1
+        << u("tunovo-cli: in/a.txt: It is the input \"%1/in/b.lrc\" too")
+        << QStringList { u("in/b.txt=b\r\n") };
+    QTest::newRow("-o: an input reached through a linked folder is known by its inode")
+        << QStringList { u("alias->in") }
+        << QStringList { u("--keep-tags"), u("-f"), u("-o"), u("alias"), u("in/a.lrc") } << 1
+        << u("tunovo-cli: alias/a.lrc: It is the input itself") << QStringList();
+    QTest::newRow("--in-place -f: a named link is replaced by the text, its target stays")
+        << QStringList { u("in/c.lrc->../victim/secret") }
+        << QStringList { u("--keep-tags"), u("--in-place"), u("-f"), u("in/c.lrc") } << 0
+        << QString() << QStringList { u("in/c.lrc=secret\r\n") };
+}
+
+void TestCli::neverWritesThroughLinks()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QFETCH(QStringList, after);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath(u("in")) && root.mkpath(u("victim")));
+    QVERIFY(writeBytes(root.filePath(u("in/a.lrc")), "[00:01]a\n"));
+    QVERIFY(writeBytes(root.filePath(u("in/b.lrc")), "[00:01]b\n"));
+    QVERIFY(writeBytes(root.filePath(u("victim/secret")), "secret"));
+    for (const QString &link : links) {
+        const bool hard = link.contains(u("=>"));
+        const QStringList parts = link.split(hard ? u("=>") : u("->"));
+        const QByteArray name = QFile::encodeName(root.filePath(parts[0]));
+        QVERIFY2(
+            (hard ? ::link(QFile::encodeName(root.filePath(parts[1])).constData(), name.constData())
+                  : ::symlink(QFile::encodeName(parts[1]).constData(), name.constData())) == 0,
+            qPrintable(link));
+    }
+    const Run run = runCli(arguments + QStringList { u("-q") }, folder.path());
+    QTEST(run.exitCode, "exitCode");
+    if (message.isEmpty())
+        QCOMPARE(run.err, QByteArray());
+    else
+        QVERIFY2(QString::fromUtf8(run.err).contains(message.arg(folder.path())),
+                 run.err.constData());
+
+    QCOMPARE(readAll(root.filePath(u("in/a.lrc"))), QByteArray("[00:01]a\n"));
+    QCOMPARE(readAll(root.filePath(u("in/b.lrc"))), QByteArray("[00:01]b\n"));
+    QCOMPARE(QDir(root.filePath(u("victim")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList { u("secret") });
+    QCOMPARE(readAll(root.filePath(u("victim/secret"))), QByteArray("secret"));
+    for (const QString &expected : after) {
+        const bool isLink = expected.contains(u("->"));
+        const QStringList parts = expected.split(isLink ? u("->") : u("="));
+        const QFileInfo info(root.filePath(parts[0]));
+        QVERIFY2(info.isSymLink() == isLink, qPrintable(expected));
+        if (isLink)
+            QCOMPARE(QFile::symLinkTarget(info.filePath()),
+                     QDir::cleanPath(info.dir().filePath(parts[1])));
+        else
+            QCOMPARE(readAll(info.filePath()),
+                     QString(parts[1]).replace(u("\\r\\n"), u("\r\n")).toUtf8());
+    }
+    const QStringList leftovers =
+        QDir(root.filePath(u("in"))).entryList({ u(".tunovo-*") }, QDir::Files | QDir::Hidden);
+    QCOMPARE(leftovers, QStringList());
+}
+
+void TestCli::reportsFailedStandardOutput_data()
+{
+    QTest::addColumn<QString>("command"); // run by sh in a folder of 300 small lyrics files
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("err");
+
+    QTest::newRow("full device") << u("'%1' -q --stdout *.lrc >/dev/full") << 1
+                                 << QByteArray(
+                                        "tunovo-cli: standard output: No space left on device\n");
+    QTest::newRow("full device, with the summary")
+        << u("'%1' --stdout -j2 *.lrc >/dev/full") << 1
+        << QByteArray("tunovo-cli: standard output: No space left on device\n"
+                      "tunovo-cli: 0 written, 0 skipped, 1 failed\n");
+    QTest::newRow("dry run lines to a full device")
+        << u("'%1' -q -n *.lrc >/dev/full") << 1
+        << QByteArray("tunovo-cli: standard output: No space left on device\n");
+    QTest::newRow("closed pipe, SIGPIPE ignored: quiet")
+        << u("trap '' PIPE; '%1' --stdout *.lrc | head -c10 >/dev/null; exit \"${PIPESTATUS[0]}\"")
+        << 1 << QByteArray();
+}
+
+// Standard output that fails is said once, stops the run and fails it.
+void TestCli::reportsFailedStandardOutput()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, err);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray line = "[00:01]" + QByteArray(200, 'x') + "\n";
+    for (int index = 0; index < 300; ++index)
+        QVERIFY(writeBytes(
+            folder.filePath(QStringLiteral("%1.lrc").arg(index, 3, 10, QLatin1Char('0'))),
+            line.repeated(10)));
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(u("bash"), { u("-c"), command.arg(QStringLiteral(TUNOVO_CLI)) });
+    QVERIFY(process.waitForFinished(60'000));
+    QTEST(process.exitCode(), "exitCode");
+    QCOMPARE(process.readAllStandardError(), err);
+}
+
+void TestCli::stopsCleanlyOnSignals_data()
+{
+    QTest::addColumn<int>("signal");
+
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// The run waits on standard input (the second input) when the signal comes: the new file before
+// it stays, the replacement waiting for its batch is dropped with its temporary, and the file
+// after it is never taken.
+void TestCli::stopsCleanlyOnSignals()
+{
+    QFETCH(int, signal);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QVERIFY(writeBytes(root.filePath(u("new.lrc")), "[00:01]new\n"));
+    QVERIFY(writeBytes(root.filePath(u("old.lrc")), "[00:01]replaced\n"));
+    QVERIFY(writeBytes(root.filePath(u("old.txt")), "old"));
+    QVERIFY(writeBytes(root.filePath(u("last.lrc")), "[00:01]last\n"));
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(QStringLiteral(TUNOVO_CLI),
+                  { u("-f"), u("-j1"), u("new.lrc"), u("old.lrc"), u("-"), u("last.lrc") });
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root.filePath(u("new.txt"))), 20'000);
+    QTest::qWait(200); // for old.lrc to be read and wait for its batch
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QTest::qWait(100);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(20'000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("tunovo-cli: 1 written, 0 skipped, 0 failed\n"));
+    QCOMPARE(readAll(root.filePath(u("new.txt"))), QByteArray("new\r\n"));
+    QCOMPARE(readAll(root.filePath(u("old.txt"))), QByteArray("old"));
+    QVERIFY(!QFile::exists(root.filePath(u("last.txt"))));
+    QCOMPARE(
+        root.entryList(QDir::Files | QDir::Hidden),
+        (QStringList { u("last.lrc"), u("new.lrc"), u("new.txt"), u("old.lrc"), u("old.txt") }));
+}
+
+// A POSIX access control list in the kernel's form: the owner's, a named user's, the group's,
+// the mask's and the others' entries.
+static QByteArray aclWithNamedUser(uint user)
+{
+    QByteArray acl;
+    const auto add32 = [&acl](quint32 value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            acl += char((value >> shift) & 0xff);
+    };
+    const auto entry = [&](quint16 tag, quint16 permissions, quint32 id) {
+        add32(tag | quint32(permissions) << 16);
+        add32(id);
+    };
+    add32(2); // version
+    entry(0x01, 6, 0xffffffff); // user::rw-
+    entry(0x02, 6, user); // user:<user>:rw-
+    entry(0x04, 4, 0xffffffff); // group::r--
+    entry(0x10, 6, 0xffffffff); // mask::rw-
+    entry(0x20, 0, 0xffffffff); // other::---
+    return acl;
+}
+
+void TestCli::keepsPermissionsAclAndAttributesInPlace()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray path = QFile::encodeName(folder.filePath(u("song.lrc")));
+    QVERIFY(writeBytes(path, "[00:01]a\n"));
+    QCOMPARE(::chmod(path.constData(), 0640), 0);
+    const QByteArray acl = aclWithNamedUser(12345);
+    if (::setxattr(path.constData(), "system.posix_acl_access", acl.constData(), acl.size(), 0) !=
+            0 ||
+        ::setxattr(path.constData(), "user.origin", "cd", 2, 0) != 0)
+        QSKIP("The temporary folder's file system keeps no ACLs or user attributes");
+    struct stat before
+    { };
+    QCOMPARE(::stat(path.constData(), &before), 0);
+
+    const Run run = runCli({ u("-q"), u("--keep-tags"), u("--in-place"), u("-f"), u("song.lrc") },
+                           folder.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readAll(folder.filePath(u("song.lrc"))), QByteArray("[00:01]a\r\n"));
+    struct stat after
+    { };
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    QVERIFY(after.st_ino != before.st_ino); // really replaced
+    QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+    char value[256];
+    const ssize_t aclSize =
+        ::getxattr(path.constData(), "system.posix_acl_access", value, sizeof value);
+    QCOMPARE(QByteArray(value, int(qMax<ssize_t>(aclSize, 0))), acl);
+    const ssize_t originSize = ::getxattr(path.constData(), "user.origin", value, sizeof value);
+    QCOMPARE(QByteArray(value, int(qMax<ssize_t>(originSize, 0))), QByteArray("cd"));
+}
+
+void TestCli::writesNamesOfNameMax_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("existing");
+
+    QTest::newRow("new") << QStringList() << false;
+    QTest::newRow("replaced with -f") << QStringList { u("-f") } << true;
+    QTest::newRow("-o") << QStringList { u("-o"), u("out") } << false;
+}
+
+// Names of 255 bytes, the most a name may have: the temporaries must not be longer.
+void TestCli::writesNamesOfNameMax()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, existing);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString stem = QString(251, QLatin1Char('n'));
+    QVERIFY(writeBytes(folder.filePath(stem + u(".lrc")), "[00:01]long\n"));
+    if (existing)
+        QVERIFY(writeBytes(folder.filePath(stem + u(".txt")), "old"));
+    const Run run = runCli(options + QStringList { u("-q"), stem + u(".lrc") }, folder.path());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QString out = options.contains(u("-o")) ? u("out/") : QString();
+    QCOMPARE(readAll(folder.filePath(out + stem + u(".txt"))), QByteArray("long\r\n"));
+}
+
+void TestCli::neverReplacesAnInputWithALossyText_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("written"); // song.lrc in place, or song.txt; empty: none
+    QTest::addColumn<QByteArray>("err");
+
+    const QStringList inPlace { u("--keep-tags"), u("--in-place"), u("-f") };
+    const QByteArray gbk = "[00:01]\xb4\xba\n"; // 春 in GBK: not UTF-8
+    QTest::newRow("in place: refused, the input kept")
+        << (inPlace + QStringList { u("--from-encoding"), u("utf-8") }) << gbk << 1 << QByteArray()
+        << QByteArray("tunovo-cli: song.lrc: It cannot be decoded as UTF-8 without loss (byte 0xb4 "
+                      "at offset 7); not replaced\n");
+    QTest::newRow("another output: written, with a warning")
+        << QStringList { u("--from-encoding"), u("utf-8") } << gbk << 0
+        << QByteArray("\xef\xbf\xbd\xef\xbf\xbd\r\n")
+        << QByteArray("tunovo-cli: song.lrc: Warning: it cannot be decoded as UTF-8 without loss "
+                      "(byte 0xb4 at offset 7)\n");
+    QTest::newRow("U+FFFD written in the input is no loss")
+        << inPlace << QByteArray("[00:01]\xef\xbf\xbd\n") << 0
+        << QByteArray("[00:01]\xef\xbf\xbd\r\n") << QByteArray();
+    QTest::newRow("a zero byte ends the text: written, with a warning")
+        << QStringList() << QByteArray("[00:01]a\n[00:02]b\0\0\0", 20) << 0
+        << QByteArray("a\r\nb\r\n")
+        << QByteArray(
+               "tunovo-cli: song.lrc: Warning: the text ends at the zero byte at offset 17\n");
+}
+
+// Bytes that could not be decoded became U+FFFD: replacing the input with that text would lose
+// them for good.
+void TestCli::neverReplacesAnInputWithALossyText()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, written);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(writeBytes(folder.filePath(u("song.lrc")), input));
+    const Run run = runCli(options + QStringList { u("-q"), u("song.lrc") }, folder.path());
+    QTEST(run.exitCode, "exitCode");
+    QTEST(run.err, "err");
+    const bool inPlace = options.contains(u("--in-place"));
+    QCOMPARE(readAll(folder.filePath(u("song.lrc"))),
+             inPlace && !written.isEmpty() ? written : input);
+    if (!inPlace)
+        QCOMPARE(readAll(folder.filePath(u("song.txt"))), written);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

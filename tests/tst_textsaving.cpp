@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +87,11 @@ private slots:
     void replacesOnlyRegularFiles_data();
     void replacesOnlyRegularFiles();
     void keepsLinksAndPermissions();
+    void replacesTheLinkItselfWhenAsked_data();
+    void replacesTheLinkItselfWhenAsked();
+    void keepsAclAndAttributes();
+    void savesUnderNamesOfNameMax_data();
+    void savesUnderNamesOfNameMax();
     void explainsAFolderThatCannotBeWritten();
     void describesErrorsInTheLocalesEncoding_data();
     void describesErrorsInTheLocalesEncoding();
@@ -262,6 +268,98 @@ void TestTextSaving::keepsLinksAndPermissions()
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
     QCOMPARE(status.st_mode & 07777, mode_t(0640));
     QCOMPARE(entries(dir.path()), (QStringList { u("link.txt"), u("target.txt") }));
+}
+
+void TestTextSaving::replacesTheLinkItselfWhenAsked_data()
+{
+    QTest::addColumn<bool>("dangling");
+
+    QTest::newRow("link to a file") << false;
+    QTest::newRow("dangling link") << true;
+}
+
+// The batch command's mode: the link gives way to the file, and what it pointed to is not touched
+// nor made.
+void TestTextSaving::replacesTheLinkItselfWhenAsked()
+{
+    QFETCH(bool, dangling);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(u("target.txt"));
+    const QString link = dir.filePath(u("link.txt"));
+    if (!dangling)
+        QVERIFY(writeBytes(target, "old"));
+    QVERIFY(QFile::link(target, link));
+
+    const tunovo::Result<void> saved =
+        tunovo::writeFileAtomically(QFile::encodeName(link), "new", tunovo::Links::Replace);
+    QCOMPARE(saved.error.message(), QString());
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QCOMPARE(readAll(link), QByteArray("new"));
+    QCOMPARE(QFile::exists(target), !dangling);
+    if (!dangling)
+        QCOMPARE(readAll(target), QByteArray("old"));
+}
+
+// A replacement keeps what the user set on the old file: a named user's access (an ACL entry,
+// which a copy of the mode alone would turn into wider group rights) and a user attribute.
+void TestTextSaving::keepsAclAndAttributes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.filePath(u("kept.txt")));
+    QVERIFY(writeBytes(path, "old"));
+    QCOMPARE(::chmod(path.constData(), 0640), 0);
+    // version 2; user::rw- user:4242:rw- group::r-- mask::rw- other::---
+    const QByteArray acl = QByteArray::fromHex("02000000"
+                                               "01000600ffffffff"
+                                               "0200060092100000"
+                                               "04000400ffffffff"
+                                               "10000600ffffffff"
+                                               "20000000ffffffff");
+    if (::setxattr(path.constData(), "system.posix_acl_access", acl.constData(), acl.size(), 0) !=
+            0 ||
+        ::setxattr(path.constData(), "user.note", "kept", 4, 0) != 0)
+        QSKIP("The temporary folder's file system keeps no ACLs or user attributes");
+    struct stat before
+    { };
+    QCOMPARE(::stat(path.constData(), &before), 0);
+
+    QCOMPARE(tunovo::saveTextFile(path, u("new"), { "UTF-8" }).error.message(), QString());
+    QCOMPARE(readAll(QString::fromUtf8(path)), QByteArray("new"));
+    char value[256];
+    ssize_t size = ::getxattr(path.constData(), "system.posix_acl_access", value, sizeof value);
+    QCOMPARE(QByteArray(value, int(qMax<ssize_t>(size, 0))), acl);
+    size = ::getxattr(path.constData(), "user.note", value, sizeof value);
+    QCOMPARE(QByteArray(value, int(qMax<ssize_t>(size, 0))), QByteArray("kept"));
+    struct stat after
+    { };
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    QVERIFY(after.st_ino != before.st_ino);
+    QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+}
+
+void TestTextSaving::savesUnderNamesOfNameMax_data()
+{
+    QTest::addColumn<bool>("existing");
+
+    QTest::newRow("new file") << false;
+    QTest::newRow("replaced file") << true;
+}
+
+// A name of 255 bytes is allowed, so the temporary beside it must have a shorter one, or none.
+void TestTextSaving::savesUnderNamesOfNameMax()
+{
+    QFETCH(bool, existing);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QString(251, QLatin1Char('n')) + u(".txt"));
+    if (existing)
+        QVERIFY(writeBytes(path, "old"));
+    QCOMPARE(tunovo::saveTextFile(QFile::encodeName(path), u("new"), { "UTF-8" }).error.message(),
+             QString());
+    QCOMPARE(readAll(path), QByteArray("new"));
+    QCOMPARE(entries(dir.path()).size(), 1);
 }
 
 // The temporary file needs the folder, which a writable file in a read-only folder does not

@@ -1,25 +1,22 @@
 #include "BatchRun.h"
 
 #include "FileList.h"
+#include "OrderedRun.h"
+#include "Outcome.h"
+#include "Output.h"
+#include "ProgressBar.h"
+#include "StopSignals.h"
 
 #include "lyrics/LyricsCleaning.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsText.h"
 #include "script/ScriptConversion.h"
-#include "text/FilePaths.h"
 #include "text/SystemText.h"
 #include "text/TextSaving.h"
 
 #include <QStringEncoder>
 
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <thread>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -27,22 +24,26 @@ namespace tunovo::cli {
 
 namespace {
 
-struct Outcome
+// Standard error: when it fails there is nowhere left to say so.
+void writeError(QByteArrayView bytes)
 {
-    Verdict verdict = Verdict::Write;
-    QString reason; // for Skip and Fail
-    QByteArray standardOutput; // the text with --stdout, or the line of a dry run
-    QByteArray path; // what the reason is about, when not the input
-};
+    [[maybe_unused]] const bool written = writeAll(STDERR_FILENO, bytes);
+}
 
-// A core error as the command says it: the path once, then the reason. A character that cannot
-// be written is the input's.
-Outcome failed(const InputFile &input, const Error &error)
+// Messages in the locale's encoding, the file's path in its own bytes, so that it reads back as
+// the user typed it.
+QByteArray systemBytes(const QString &text)
 {
-    QByteArray path = error.standardStream ? error.shownPath().toUtf8() : error.path;
-    if (error.kind == ErrorKind::CannotEncode)
-        path = input.path;
-    return { Verdict::Fail, error.reason, {}, path == input.path ? QByteArray() : path };
+    QStringEncoder encoder(systemEncodingName().constData());
+    if (!encoder.isValid())
+        return text.toUtf8();
+    return encoder.encode(text);
+}
+
+// A path as messages show it.
+QByteArray shownPath(QByteArrayView path)
+{
+    return path.toByteArray();
 }
 
 TagRules tagRules(TagMode mode)
@@ -58,84 +59,52 @@ TagRules tagRules(TagMode mode)
     return TagRules::Keep;
 }
 
-// Standard output and error: when they fail there is nowhere left to say so.
-void writeOut(int fd, QByteArrayView bytes)
+// Replacing its own input with U+FFFD in place of what could not be decoded would lose the
+// original bytes for good; any other output only gets a warning.
+QString lossText(const LyricsRead &read)
 {
-    [[maybe_unused]] const bool written = writeAll(fd, bytes);
+    return QStringLiteral("cannot be decoded as %1 without loss (byte 0x%2 at offset %3)")
+        .arg(QString::fromLatin1(read.encodingName).toUpper())
+        .arg(uint(read.lossByte), 2, 16, QLatin1Char('0'))
+        .arg(read.lossOffset);
 }
 
-// Messages in the locale's encoding, the file's path in its own bytes, so that it reads back as
-// the user typed it.
-QByteArray systemBytes(const QString &text)
+void sayProblem(QByteArrayView path, const QString &reason)
 {
-    QStringEncoder encoder(systemEncodingName().constData());
-    if (!encoder.isValid())
-        return text.toUtf8();
-    return encoder.encode(text);
-}
-
-bool sameFile(const QByteArray &first, const QByteArray &second)
-{
-    struct stat a
-    { };
-    struct stat b
-    { };
-    return ::stat(first.constData(), &a) == 0 && ::stat(second.constData(), &b) == 0 &&
-        a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool exists(const QByteArray &path)
-{
-    struct stat status
-    { };
-    return ::lstat(path.constData(), &status) == 0;
-}
-
-// Creates the folders of an output below -o, as mkdir -p does.
-Result<void> makeFolders(const QByteArray &file)
-{
-    const qsizetype slash = file.lastIndexOf('/');
-    if (slash <= 0)
-        return {};
-    const QByteArray folder = file.left(slash);
-    struct stat status
-    { };
-    if (::stat(folder.constData(), &status) == 0)
-        return {};
-    const Result<void> parent = makeFolders(folder);
-    if (!parent.ok())
-        return parent;
-    if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
-        return Result<void>::failure({ ErrorKind::CannotCreate, folder, systemErrorText(errno) });
-    return {};
+    writeError("tunovo-cli: " + shownPath(path) + ": " + systemBytes(reason) + '\n');
 }
 
 class FileWork final
 {
 public:
-    explicit FileWork(const CliOptions &options)
+    FileWork(const CliOptions &options, const Output &output)
         : m_options(options)
+        , m_output(output)
     { }
 
     Outcome process(const InputFile &input)
     {
         if (input.planned != Verdict::Write)
-            return { input.planned, input.reason, {}, {} };
-        const bool toFile = !input.output.isEmpty();
-        if (toFile && m_options.placement != Placement::InPlace &&
-            (input.output == input.path || sameFile(input.output, input.path)))
-            return { Verdict::Fail,
-                     QStringLiteral("It is the input itself (only --in-place replaces an input)"),
-                     {},
-                     input.output };
-        if (toFile && !m_options.force && exists(input.output))
-            return {
-                Verdict::Skip, QStringLiteral("It exists (use -f to replace it)"), {}, input.output
-            };
+            return refused(input.planned, input.reason);
+        Target target = m_output.check(input);
+        if (target.verdict != Verdict::Write)
+            return refused(target.verdict, target.reason, input.output);
 
         Result<LyricsRead> read = readInput(input);
         if (!read.ok())
             return failed(input, read.error);
+        QString warning;
+        if (read.value.lossOffset >= 0) {
+            if (target.replacesOwnInput)
+                return refused(Verdict::Fail,
+                               QStringLiteral("It %1; not replaced").arg(lossText(read.value)));
+            warning = QStringLiteral("Warning: it %1").arg(lossText(read.value));
+        }
+        if (read.value.zeroOffset >= 0)
+            warning +=
+                (warning.isEmpty() ? QStringLiteral("Warning: the") : QStringLiteral("; the")) +
+                QStringLiteral(" text ends at the zero byte at offset %1")
+                    .arg(read.value.zeroOffset);
         Result<QStringList> lines =
             cleanLines(std::move(read.value.lines),
                        { tagRules(m_options.tags), m_options.sungOrder, m_options.script, {} });
@@ -147,26 +116,31 @@ public:
         lines.value.clear();
         if (!bytes.ok())
             return failed(input, bytes.error);
-
-        if (m_options.dryRun) {
-            const QByteArray source = input.isStandardInput() ? "standard input" : input.path;
-            const QByteArray target = toFile ? input.output : "standard output";
-            return { Verdict::Write, {}, source + " -> " + target + '\n', {} };
-        }
-        if (!toFile)
-            return { Verdict::Write, {}, std::move(bytes.value), {} };
-        if (m_options.placement == Placement::OutputDir) {
-            const Result<void> folders = makeFolders(input.output);
-            if (!folders.ok())
-                return failed(input, folders.error);
-        }
-        const Result<void> written = writeFileAtomically(input.output, bytes.value);
-        if (!written.ok())
-            return failed(input, written.error);
-        return {};
+        Outcome outcome = m_output.prepare(input, std::move(target), std::move(bytes.value));
+        outcome.warning = warning;
+        return outcome;
     }
 
 private:
+    static Outcome refused(Verdict verdict, const QString &reason, const QByteArray &path = {})
+    {
+        Outcome outcome;
+        outcome.verdict = verdict;
+        outcome.reason = reason;
+        outcome.path = path;
+        return outcome;
+    }
+
+    // A core error as the command says it: the path once, then the reason. A character that
+    // cannot be written is the input's.
+    static Outcome failed(const InputFile &input, const Error &error)
+    {
+        QByteArray path = error.standardStream ? error.shownPath().toUtf8() : error.path;
+        if (error.kind == ErrorKind::CannotEncode)
+            path = input.path;
+        return refused(Verdict::Fail, error.reason, path == input.path ? QByteArray() : path);
+    }
+
     Result<LyricsRead> readInput(const InputFile &input) const
     {
         if (input.isStandardInput())
@@ -177,127 +151,15 @@ private:
     }
 
     const CliOptions &m_options;
+    const Output &m_output;
 };
 
-// done/total and the current file on one line of the terminal, redrawn in place.
-class ProgressBar final
+struct Counts
 {
-public:
-    explicit ProgressBar(bool shown, std::size_t total)
-        : m_shown(shown)
-        , m_total(total)
-    { }
-
-    void clear()
-    {
-        if (m_shown && m_drawn)
-            writeOut(STDERR_FILENO, "\r\033[K");
-        m_drawn = false;
-    }
-
-    void show(std::size_t done, const QByteArray &current)
-    {
-        if (!m_shown)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (done != m_total && m_drawn && now - m_lastDrawn < std::chrono::milliseconds(100))
-            return;
-        m_lastDrawn = now;
-        winsize size {};
-        const int columns =
-            ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-        constexpr int barWidth = 20;
-        const int filled = m_total == 0 ? barWidth : int(barWidth * done / m_total);
-        QByteArray line = "\r\033[K[" + QByteArray(filled, '#') +
-            QByteArray(barWidth - filled, ' ') + "] " + QByteArray::number(qulonglong(done)) + '/' +
-            QByteArray::number(qulonglong(m_total)) + ' ';
-        const qsizetype room = columns - 1 - line.size() + 4; // "\r\033[K" takes no columns
-        line += room > 3 && current.size() > room ? "..." + current.right(room - 3)
-                                                  : current.left(qMax<qsizetype>(room, 0));
-        writeOut(STDERR_FILENO, line);
-        m_drawn = true;
-    }
-
-private:
-    bool m_shown;
-    std::size_t m_total;
-    bool m_drawn = false;
-    std::chrono::steady_clock::time_point m_lastDrawn;
-};
-
-// Files are done by a pool of threads, but reported and written to standard output strictly in
-// input order. At most `window` outcomes wait to be reported, so memory stays the same however
-// many files there are.
-class OrderedRun final
-{
-public:
-    OrderedRun(const CliOptions &options, const std::vector<InputFile> &inputs)
-        : m_options(options)
-        , m_inputs(inputs)
-        , m_window(std::size_t(options.jobs) * 4)
-        , m_slots(m_window)
-    { }
-
-    template<typename Report> void run(Report report)
-    {
-        std::vector<std::thread> workers;
-        const std::size_t threadCount = std::min<std::size_t>(m_options.jobs, m_inputs.size());
-        for (std::size_t index = 0; index < threadCount; ++index)
-            workers.emplace_back([this] { work(); });
-        for (std::size_t index = 0; index < m_inputs.size(); ++index) {
-            Outcome outcome;
-            {
-                std::unique_lock lock(m_mutex);
-                m_done.wait(lock, [&] { return m_slots[index % m_window].has_value(); });
-                outcome = std::move(*m_slots[index % m_window]);
-                m_slots[index % m_window].reset();
-                ++m_reported;
-            }
-            m_room.notify_all();
-            report(m_inputs[index], outcome);
-        }
-        for (std::thread &worker : workers)
-            worker.join();
-    }
-
-private:
-    void work()
-    {
-        FileWork work(m_options);
-        for (;;) {
-            std::size_t index = 0;
-            {
-                std::unique_lock lock(m_mutex);
-                m_room.wait(lock, [&] {
-                    return m_next >= m_inputs.size() || m_next < m_reported + m_window;
-                });
-                if (m_next >= m_inputs.size())
-                    return;
-                index = m_next++;
-            }
-            Outcome outcome;
-            try {
-                outcome = work.process(m_inputs[index]);
-            } catch (const std::bad_alloc &) {
-                outcome = { Verdict::Fail, QStringLiteral("Not enough memory"), {}, {} };
-            }
-            {
-                std::lock_guard lock(m_mutex);
-                m_slots[index % m_window] = std::move(outcome);
-            }
-            m_done.notify_one();
-        }
-    }
-
-    const CliOptions &m_options;
-    const std::vector<InputFile> &m_inputs;
-    const std::size_t m_window;
-    std::mutex m_mutex;
-    std::condition_variable m_done; // an outcome is ready
-    std::condition_variable m_room; // an outcome was reported
-    std::vector<std::optional<Outcome>> m_slots;
-    std::size_t m_next = 0;
-    std::size_t m_reported = 0;
+    std::size_t written = 0;
+    std::size_t skipped = 0;
+    std::size_t failed = 0;
+    bool runFailed = false; // a failure of no file alone: a sync, standard output
 };
 
 } // namespace
@@ -307,43 +169,61 @@ int runBatch(const CliOptions &options)
     if (options.script) {
         const Result<void> prepared = prepareScriptConverter(*options.script);
         if (!prepared.ok()) {
-            writeOut(STDERR_FILENO,
-                     systemBytes(QStringLiteral("tunovo-cli: %1\n").arg(prepared.error.reason)));
+            writeError(systemBytes(QStringLiteral("tunovo-cli: %1\n").arg(prepared.error.reason)));
             return 1;
         }
     }
 
     const std::vector<InputFile> inputs = listInputs(options);
+    const std::unique_ptr<Output> output = Output::create(options, inputs);
+    OrderedRun run(options.jobs, inputs);
+    // Before the workers start, so that they inherit the blocked signals.
+    StopSignals stopSignals([&run] { run.stop(); });
     ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO) == 1, inputs.size());
-    std::size_t written = 0;
-    std::size_t skipped = 0;
-    std::size_t failed = 0;
+    Counts counts;
+    const auto settle = [&](const std::vector<Settled> &settled) {
+        for (const Settled &one : settled) {
+            if (!one.reason.isEmpty()) {
+                progress.clear();
+                sayProblem(one.path, one.reason);
+            }
+            if (!one.countsAsFile)
+                counts.runFailed = true;
+            else
+                ++(one.verdict == Verdict::Write      ? counts.written
+                       : one.verdict == Verdict::Skip ? counts.skipped
+                                                      : counts.failed);
+        }
+    };
+    const auto makeTask = [&options, &output]() -> OrderedRun::Task {
+        auto work = std::make_shared<FileWork>(options, *output);
+        return [work](const InputFile &input) { return work->process(input); };
+    };
     std::size_t done = 0;
-    OrderedRun(options, inputs).run([&](const InputFile &input, const Outcome &outcome) {
-        if (outcome.verdict != Verdict::Write) {
+    const bool completed = run.run(makeTask, [&](const InputFile &input, Outcome &outcome) {
+        if (!outcome.warning.isEmpty()) {
             progress.clear();
-            const QByteArray &path = outcome.path.isEmpty() ? input.path : outcome.path;
-            writeOut(STDERR_FILENO,
-                     "tunovo-cli: " + path + ": " + systemBytes(outcome.reason) + '\n');
+            sayProblem(input.path, outcome.warning);
         }
-        if (!outcome.standardOutput.isEmpty()) {
+        if (!outcome.standardOutput.isEmpty())
             progress.clear();
-            writeOut(STDOUT_FILENO, outcome.standardOutput);
-        }
-        ++(outcome.verdict == Verdict::Write      ? written
-               : outcome.verdict == Verdict::Skip ? skipped
-                                                  : failed);
+        settle(output->publish(input, outcome));
+        if (output->isBroken())
+            run.stop();
         progress.show(++done, input.path);
     });
+    settle(output->finish(completed && !output->isBroken()));
     progress.clear();
 
-    if (!options.quiet) {
+    if (!options.quiet && !output->readerLeft()) {
         const QString summary = options.dryRun
             ? QStringLiteral("tunovo-cli: %1 to write (dry run), %2 skipped, %3 failed\n")
             : QStringLiteral("tunovo-cli: %1 written, %2 skipped, %3 failed\n");
-        writeOut(STDERR_FILENO, systemBytes(summary.arg(written).arg(skipped).arg(failed)));
+        writeError(systemBytes(summary.arg(counts.written).arg(counts.skipped).arg(counts.failed)));
     }
-    return skipped == 0 && failed == 0 ? 0 : 1;
+    if (stopSignals.received() != 0)
+        return stopSignals.exitCode();
+    return counts.skipped == 0 && counts.failed == 0 && !counts.runFailed ? 0 : 1;
 }
 
 } // namespace tunovo::cli

@@ -1,10 +1,10 @@
 #include "TextSaving.h"
 
 #include "FilePaths.h"
+#include "TemporaryFile.h"
 #include "TextDecoding.h"
 
 #include <QList>
-#include <QRandomGenerator>
 #include <QStringEncoder>
 
 #include <cerrno>
@@ -37,14 +37,6 @@ Error cannotCreate(const QByteArray &path, const QString &reason)
     return { ErrorKind::CannotCreate, path, reason };
 }
 
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.first(slash);
-}
-
 // Where the bytes really go: through a symbolic link to its target, so the link stays.
 QByteArray resolvedTarget(const QByteArray &path)
 {
@@ -55,31 +47,6 @@ QByteArray resolvedTarget(const QByteArray &path)
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.constData(), nullptr),
                                                            &std::free);
     return real ? QByteArray(real.get()) : path;
-}
-
-// A new file beside target, created with the target's permissions where it exists (else the
-// usual ones under the umask); -1 with errno set on failure.
-int createTemporary(const QByteArray &target, const struct stat *existing, QByteArray &name)
-{
-    const QByteArray folder = folderOf(target);
-    const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
-    const mode_t mode = existing ? (existing->st_mode & 07777) : 0666;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + "/." + base + ".tunovo-" +
-            QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) {
-            if (fd >= 0 && existing) {
-                // The umask must not narrow what the old file allowed; a new owner is not ours
-                // to refuse either, so a failure to take the old one over is not an error.
-                ::fchmod(fd, mode);
-                [[maybe_unused]] const int owned = ::fchown(fd, existing->st_uid, existing->st_gid);
-            }
-            return fd;
-        }
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 // Why the temporary file could not be made, in the user's terms.
@@ -97,6 +64,14 @@ Error creationFailure(const QByteArray &path, const QByteArray &target, int erro
 }
 
 } // namespace
+
+QString keepingFailure(const QByteArray &attribute, int error)
+{
+    if (attribute.isEmpty())
+        return QStringLiteral("Its permissions cannot be kept (%1)").arg(systemErrorText(error));
+    return QStringLiteral("Its extended attribute %1 cannot be kept (%2)")
+        .arg(QString::fromUtf8(attribute), systemErrorText(error));
+}
 
 bool writeAll(int fd, QByteArrayView bytes)
 {
@@ -151,41 +126,37 @@ Result<QByteArray> encodeText(const QString &text, const TextFormat &format, con
     return { std::move(bytes), {} };
 }
 
-Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes)
+Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes, Links links)
 {
     using R = Result<void>;
-    const QByteArray target = resolvedTarget(path);
+    const QByteArray target = links == Links::Follow ? resolvedTarget(path) : path;
     struct stat existing
     { };
-    const bool targetExists = ::stat(target.constData(), &existing) == 0;
+    const bool targetExists =
+        (links == Links::Follow ? ::stat(target.constData(), &existing)
+                                : ::lstat(target.constData(), &existing)) == 0;
     if (targetExists && S_ISDIR(existing.st_mode))
         return R::failure(cannotCreate(path, systemErrorText(EISDIR)));
-    if (targetExists && !S_ISREG(existing.st_mode))
+    const bool replacesFile = targetExists && S_ISREG(existing.st_mode);
+    if (targetExists && !replacesFile && !S_ISLNK(existing.st_mode))
         return R::failure(
             { ErrorKind::NotReplaceable, path,
               QStringLiteral("It is not a regular file, and only regular files are replaced") });
 
-    QByteArray temporary;
-    const int fd = createTemporary(target, targetExists ? &existing : nullptr, temporary);
-    if (fd < 0)
-        return R::failure(creationFailure(path, target, errno, targetExists));
+    TemporaryFile file;
+    int error = file.create(folderOf(target));
+    if (error != 0)
+        return R::failure(creationFailure(path, target, error, targetExists));
+    QByteArray attribute;
+    if (replacesFile && (error = file.keepAttributesOf(target, existing, &attribute)) != 0)
+        return R::failure(cannotCreate(path, keepingFailure(attribute, error)));
 
     // Every step is checked: a full disk may fail the write, the sync or the close, and the old
     // file must only be replaced once the new one is whole on the disk.
-    int error = 0;
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.constData());
-        return R::failure({ ErrorKind::CannotWrite, path, systemErrorText(error) });
-    }
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        error = errno;
-        ::unlink(temporary.constData());
+    if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0)
+        return R::failure({ ErrorKind::CannotWrite, path, systemErrorText(errno) });
+    if ((error = file.replace(target)) != 0)
         return R::failure(cannotCreate(path, systemErrorText(error)));
-    }
     // The rename itself lasts once the folder is synced; a failure here loses nothing.
     const int folder = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

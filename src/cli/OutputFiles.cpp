@@ -1,0 +1,228 @@
+#include "OutputFiles.h"
+
+#include "text/FilePaths.h"
+#include "text/SystemText.h"
+#include "text/TextSaving.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace tunovo::cli {
+
+namespace {
+
+// Creates the folders of an output below -o, as mkdir -p does.
+QString makeFolders(const QByteArray &file)
+{
+    const qsizetype slash = file.lastIndexOf('/');
+    if (slash <= 0)
+        return {};
+    const QByteArray folder = file.left(slash);
+    struct stat status
+    { };
+    if (::stat(folder.constData(), &status) == 0)
+        return {};
+    const QString parent = makeFolders(folder);
+    if (!parent.isEmpty())
+        return parent;
+    if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
+        return QStringLiteral("Cannot create the folder \"%1\": %2")
+            .arg(displayPath(folder), systemErrorText(errno));
+    return {};
+}
+
+// Each waiting replacement holds a descriptor, as does each outcome waiting to be reported.
+std::size_t batchSizeFor(int jobs)
+{
+    rlimit limit {};
+    const rlim_t open = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        ? limit.rlim_cur
+        : 1024;
+    const rlim_t spare = open > rlim_t(64 + 8 * jobs) ? (open - 64 - 8 * jobs) / 2 : 1;
+    return std::size_t(std::clamp<rlim_t>(spare, 1, 256));
+}
+
+// 0 or the errno value of a sync of the folder, or of its whole file system.
+int syncFolder(const QByteArray &folder, bool wholeFileSystem)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = (wholeFileSystem ? ::syncfs(fd) : ::fsync(fd)) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+} // namespace
+
+OutputFiles::OutputFiles(const CliOptions &options, const std::vector<InputFile> &inputs)
+    : m_checks(options, inputs)
+    , m_standardOutput(options, inputs)
+    , m_makesFolders(options.placement == Placement::OutputDir)
+    , m_batchSize(batchSizeFor(options.jobs))
+    , m_jobs(std::size_t(std::max(options.jobs, 1)))
+{ }
+
+OutputFiles::~OutputFiles() = default;
+
+Target OutputFiles::check(const InputFile &input) const
+{
+    if (input.output.isEmpty())
+        return {};
+    return m_checks.check(input);
+}
+
+Outcome OutputFiles::prepare(const InputFile &input, Target target, QByteArray bytes) const
+{
+    if (input.output.isEmpty())
+        return m_standardOutput.prepare(input, std::move(target), std::move(bytes));
+    Outcome outcome;
+    outcome.target = std::move(target);
+    const auto fail = [&](const QString &reason) {
+        outcome.verdict = Verdict::Fail;
+        outcome.reason = reason;
+        outcome.path = input.output;
+        outcome.file = {};
+        return std::move(outcome);
+    };
+    if (m_makesFolders) {
+        const QString folders = makeFolders(input.output);
+        if (!folders.isEmpty())
+            return fail(folders);
+    }
+    int error = outcome.file.create(folderOf(input.output));
+    if (error != 0)
+        return fail(systemErrorText(error));
+    QByteArray attribute;
+    if (outcome.target.replacesFile &&
+        (error = outcome.file.keepAttributesOf(input.output, outcome.target.status, &attribute)) !=
+            0)
+        return fail(keepingFailure(attribute, error));
+    if (!writeAll(outcome.file.fd(), bytes))
+        return fail(systemErrorText(errno));
+    return outcome;
+}
+
+std::vector<Settled> OutputFiles::publish(const InputFile &input, Outcome &outcome)
+{
+    if (outcome.verdict != Verdict::Write)
+        return { { outcome.path.isEmpty() ? input.path : outcome.path, outcome.verdict,
+                   outcome.reason } };
+    if (input.output.isEmpty())
+        return m_standardOutput.publish(input, outcome);
+    if (outcome.target.replaces) {
+        m_waiting.push_back(
+            { input.path, input.output, std::move(outcome.file), outcome.target.identity });
+        return m_waiting.size() >= m_batchSize ? commitReplacements() : std::vector<Settled> {};
+    }
+    struct stat status
+    { };
+    const dev_t device = ::fstat(outcome.file.fd(), &status) == 0 ? status.st_dev : 0;
+    const int error = outcome.file.link(input.output);
+    if (error == EEXIST)
+        return { { input.output, Verdict::Skip,
+                   QStringLiteral("It exists (use -f to replace it)") } };
+    if (error != 0)
+        return { { input.output, Verdict::Fail, systemErrorText(error) } };
+    m_written.emplace(device, folderOf(input.output));
+    return { { input.path, Verdict::Write, {} } };
+}
+
+std::vector<Settled> OutputFiles::commitReplacements()
+{
+    std::vector<Settled> settled;
+    // The new bytes are durable before any old file goes.
+    std::map<dev_t, int> synced;
+    std::vector<dev_t> devices;
+    for (const Replacement &replacement : m_waiting) {
+        struct stat status
+        { };
+        const dev_t device = ::fstat(replacement.file.fd(), &status) == 0 ? status.st_dev : 0;
+        devices.push_back(device);
+        if (!synced.count(device))
+            synced[device] = ::syncfs(replacement.file.fd()) == 0 ? 0 : errno;
+    }
+    // Renaming over a file frees the old one's blocks, which costs milliseconds on some disks: the
+    // renames are shared among the run's threads.
+    std::vector<QString> failures(m_waiting.size());
+    std::atomic<std::size_t> next { 0 };
+    const auto renameSome = [&] {
+        for (std::size_t index = next++; index < m_waiting.size(); index = next++) {
+            Replacement &replacement = m_waiting[index];
+            if (const int error = synced[devices[index]]; error != 0) {
+                failures[index] = systemErrorText(error);
+                continue;
+            }
+            struct stat now
+            { };
+            if (::lstat(replacement.output.constData(), &now) != 0 ||
+                !(identityOf(now) == replacement.identity)) {
+                failures[index] = QStringLiteral("It changed during the run, and was not replaced");
+                continue;
+            }
+            if (const int error = replacement.file.replace(replacement.output); error != 0)
+                failures[index] = systemErrorText(error);
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        while (helpers.size() + 1 < m_jobs && helpers.size() + 1 < m_waiting.size())
+            helpers.emplace_back(renameSome);
+    } catch (const std::system_error &) {
+        // Fewer threads only make it slower.
+    }
+    renameSome();
+    for (std::thread &helper : helpers)
+        helper.join();
+
+    std::set<QByteArray> folders;
+    for (std::size_t index = 0; index < m_waiting.size(); ++index) {
+        const Replacement &replacement = m_waiting[index];
+        if (!failures[index].isEmpty()) {
+            settled.push_back({ replacement.output, Verdict::Fail, failures[index] });
+            continue;
+        }
+        folders.insert(folderOf(replacement.output));
+        settled.push_back({ replacement.input, Verdict::Write, {} });
+    }
+    m_waiting.clear();
+    // The renames last once their folders are synced.
+    for (const QByteArray &folder : folders) {
+        if (const int error = syncFolder(folder, false); error != 0)
+            settled.push_back(
+                { folder, Verdict::Fail,
+                  QStringLiteral("Cannot sync the folder: %1").arg(systemErrorText(error)),
+                  false });
+    }
+    return settled;
+}
+
+std::vector<Settled> OutputFiles::finish(bool completed)
+{
+    std::vector<Settled> settled;
+    if (completed)
+        settled = commitReplacements();
+    else
+        m_waiting.clear(); // in flight: their temporaries go, the old files stay
+    for (const auto &[device, folder] : m_written) {
+        if (const int error = syncFolder(folder, true); error != 0)
+            settled.push_back({ folder, Verdict::Fail,
+                                QStringLiteral("Cannot sync the files written on this file "
+                                               "system: %1")
+                                    .arg(systemErrorText(error)),
+                                false });
+    }
+    m_written.clear();
+    return settled;
+}
+
+} // namespace tunovo::cli
