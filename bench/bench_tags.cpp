@@ -76,7 +76,7 @@ QByteArray taggedLine(qint64 size)
 // The text the window shows for these bytes: tags removed, every line followed by "\n".
 QByteArray shownText(const QByteArray &bytes)
 {
-    tunovo::DecodedLines decoded = tunovo::decodeLines(bytes).value;
+    tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
     tunovo::removeWindowTags(decoded.lines);
     return tunovo::textFromLines(decoded.lines).toUtf8();
 }
@@ -139,7 +139,7 @@ int timePasses(const QString &path, int runs)
         return 1;
     }
     const QByteArray bytes = file.readAll();
-    const QStringList lines = tunovo::decodeLines(bytes).value.lines;
+    const QStringList lines = tunovo::decodeLines(bytes).lines;
     QStringList expected = deepCopy(lines);
     regExpPasses(expected);
 
@@ -165,7 +165,7 @@ int timePasses(const QString &path, int runs)
         report("regexp", timer);
 
         timer.restart();
-        tunovo::DecodedLines decoded = tunovo::decodeLines(bytes).value;
+        tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
         tunovo::removeWindowTags(decoded.lines);
         report("core", timer);
 

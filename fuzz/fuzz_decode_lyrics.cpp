@@ -1,14 +1,17 @@
 // Arbitrary bytes as a lyrics file: decoded into lines and their time tags removed. Besides the
 // sanitizers' checks it traps when a line keeps a line break, a zero or a lone surrogate, when the
-// tag passes leave anything else than a plain scan for the two tag forms does, or when text taken
-// for UTF-8 is not decoded as QString::fromUtf8 does and split by the line-end rules. Some inputs
-// are also decoded behind a megabyte of ASCII, so that they straddle the edge of the slices the
-// UTF-8 check works in.
+// tag passes leave anything else than a plain scan for the two tag forms does, when text taken
+// for UTF-8 is not decoded as QString::fromUtf8 does and split by the line-end rules, when 8-bit
+// text does not end at its first zero byte, or when the reported undecodable byte is not where a
+// U+FFFD came from. Valid UTF-8 may only give way to a legacy reading of common characters. Some
+// inputs are also decoded behind a megabyte of ASCII, so that they straddle the edge of the slices
+// the UTF-8 check works in, and some with an encoding named instead of detected.
 
 #include "FuzzSupport.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/TRegExp.h"
 #include "lyrics/WindowTagPasses.h"
+#include "text/CommonHanzi.h"
 #include "text/TextDecoding.h"
 
 #include <QByteArray>
@@ -73,43 +76,99 @@ bool isPlainUtf8(QByteArrayView bytes)
     return !decoder.hasError();
 }
 
+// What a legacy reading that beat valid UTF-8 is made of.
+bool onlyCommonCharacters(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        for (const QChar unit : line) {
+            const char16_t c = unit.unicode();
+            check(c != QChar::ReplacementCharacter);
+            if (c >= 0x80 && !tunovo::isCommonHanzi(c) && !(c >= 0x2010 && c <= 0x2027) &&
+                !(c >= 0x3000 && c <= 0x301F) && !(c >= 0xFF01 && c <= 0xFF5E) && c != 0xB7)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool holdsReplacement(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        if (line.contains(QChar::ReplacementCharacter))
+            return true;
+    }
+    return false;
+}
+
+// The loss reported for text decoded from bytes: a zero byte where the text ended, an
+// undecodable byte only where some U+FFFD came out.
+void checkLoss(QByteArrayView bytes, const tunovo::DecodingLoss &loss, bool replacementOut)
+{
+    if (loss.zeroOffset >= 0)
+        check(loss.zeroOffset < bytes.size() && bytes[loss.zeroOffset] == 0);
+    if (loss.undecodableOffset >= 0) {
+        check(replacementOut);
+        check(loss.undecodableOffset < bytes.size());
+        check(quint8(bytes[loss.undecodableOffset]) == loss.undecodableByte);
+        check(loss.zeroOffset < 0 || loss.undecodableOffset < loss.zeroOffset);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    tunovo::Result<tunovo::DecodedLines> decoded = tunovo::decodeLines(bytes);
-    check(decoded.ok() || decoded.value.lines.isEmpty());
-    for (const QString &line : decoded.value.lines) {
+    tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
+    for (const QString &line : decoded.lines) {
         check(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
         check(!line.contains(QChar(0)));
         check(!fuzz::hasLoneSurrogate(line));
     }
+    checkLoss(bytes, decoded.loss, holdsReplacement(decoded.lines));
+    using tunovo::TextEncoding;
+    const bool eightBit = decoded.encoding == TextEncoding::Gb18030 ||
+        decoded.encoding == TextEncoding::Big5 ||
+        (decoded.encoding == TextEncoding::Utf8 && !startsWithMark(bytes));
+    if (eightBit)
+        check(decoded.loss.zeroOffset == bytes.indexOf('\0'));
 
-    const bool plainUtf8 = isPlainUtf8(bytes);
-    if (plainUtf8) {
-        const QString text = withReplacementRunsJoined(QString::fromUtf8(bytes));
-        check(decoded.ok() && decoded.value.encoding == tunovo::TextEncoding::Utf8);
-        check(withReplacementRunsJoined(decoded.value.lines) == referenceLines(text));
+    if (isPlainUtf8(bytes)) {
+        if (decoded.encoding == TextEncoding::Utf8) {
+            const QString text = withReplacementRunsJoined(QString::fromUtf8(bytes));
+            check(withReplacementRunsJoined(decoded.lines) == referenceLines(text));
+        } else {
+            check(eightBit && size <= 4096 && onlyCommonCharacters(decoded.lines));
+        }
 
         // The same text behind ASCII that ends just before the UTF-8 check's 1 MiB slice edge.
         if (size > 0 && data[0] % 32 == 0) {
             constexpr qsizetype sliceSize = 1024 * 1024;
             const qsizetype shift = qsizetype(data[0] / 32) % qMin<qsizetype>(size, 16);
             const QByteArray padded = QByteArray(sliceSize - shift, 'a').append(bytes);
-            const tunovo::Result<tunovo::DecodedLines> paddedLines = tunovo::decodeLines(padded);
-            check(paddedLines.ok() && paddedLines.value.encoding == tunovo::TextEncoding::Utf8);
+            const tunovo::DecodedLines paddedLines = tunovo::decodeLines(padded);
+            check(paddedLines.encoding == TextEncoding::Utf8);
             QStringList expected =
-                referenceLines(QString(sliceSize - shift, QLatin1Char('a')) + text);
-            check(withReplacementRunsJoined(paddedLines.value.lines) == expected);
+                referenceLines(QString(sliceSize - shift, QLatin1Char('a')) +
+                               withReplacementRunsJoined(QString::fromUtf8(bytes)));
+            check(withReplacementRunsJoined(paddedLines.lines) == expected);
         }
     }
 
-    const QStringList before = decoded.value.lines;
-    tunovo::removeWindowTags(decoded.value.lines);
-    check(decoded.value.lines.size() == before.size());
+    // The encoding named instead of detected, as --from-encoding does it.
+    if (size > 0 && data[0] % 8 == 1) {
+        static const char *const names[] = { "GB18030", "Big5", "UTF-16LE", "UTF-16", "UTF-8" };
+        const QByteArray name = names[(data[0] / 8) % 5];
+        const tunovo::NamedDecodedText named = tunovo::decodeTextAs(bytes, name);
+        check(!named.text.contains(QChar(0)) && !fuzz::hasLoneSurrogate(named.text));
+        checkLoss(bytes, named.loss, named.text.contains(QChar::ReplacementCharacter));
+    }
+
+    const QStringList before = decoded.lines;
+    tunovo::removeWindowTags(decoded.lines);
+    check(decoded.lines.size() == before.size());
     for (qsizetype i = 0; i < before.size(); ++i)
-        check(decoded.value.lines.at(i) == fuzz::referenceTagPasses(before.at(i)));
+        check(decoded.lines.at(i) == fuzz::referenceTagPasses(before.at(i)));
     return 0;
 }

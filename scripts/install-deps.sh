@@ -20,7 +20,9 @@ if [ "${1:-run}" = test ]; then
         # the man page check
         groff-base
         # the package test: Debian's checks, AppStream metadata, the shells of the completions
-        lintian appstream zsh fish)
+        lintian appstream zsh fish
+        # the test that no output is renamed over before its bytes are synced
+        strace)
 fi
 
 missing=()

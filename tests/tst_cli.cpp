@@ -122,6 +122,8 @@ private slots:
     void writesNamesOfNameMax();
     void neverReplacesAnInputWithALossyText_data();
     void neverReplacesAnInputWithALossyText();
+    void convertsWithPhrasesAndLeavesJapanese_data();
+    void convertsWithPhrasesAndLeavesJapanese();
 
     // Closed descriptors, limits, signals and odd names.
     void keepsMessagesOutOfOutputsWhenStreamsAreClosed_data();
@@ -809,6 +811,53 @@ void TestCli::neverReplacesAnInputWithALossyText()
              inPlace && !written.isEmpty() ? written : input);
     if (!inPlace)
         QCOMPARE(readAll(folder.filePath(u("song.txt"))), written);
+}
+
+void TestCli::convertsWithPhrasesAndLeavesJapanese_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("phrases"); // written to phrases.txt when not empty
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QString>("err"); // a part of it
+
+    const QByteArray converted = "頭髮\r\n君の髪は长い\r\n";
+    QTest::newRow("a line with kana is Japanese and stays")
+        << QStringList { u("-t") } << QByteArray() << 0 << converted << QString();
+    QTest::newRow("--convert-kana converts it too")
+        << QStringList { u("-t"), u("--convert-kana") } << QByteArray() << 0
+        << QByteArray("頭髮\r\n君の髪は長い\r\n") << QString();
+    QTest::newRow("the user's phrases win")
+        << QStringList { u("-t"), u("--phrases"), u("phrases.txt") }
+        << QByteArray("# mine\n头发\t頭毛\n") << 0 << QByteArray("頭毛\r\n君の髪は长い\r\n")
+        << QString();
+    QTest::newRow("a bad phrase line stops the run before any file")
+        << QStringList { u("-t"), u("--phrases"), u("phrases.txt") }
+        << QByteArray("头发\t頭毛\n头发 頭毛\n") << 1 << QByteArray()
+        << u("tunovo-cli: phrases.txt: Line 2: ");
+    QTest::newRow("a missing phrase file")
+        << QStringList { u("-t"), u("--phrases"), u("nothing.txt") } << QByteArray() << 1
+        << QByteArray() << u("tunovo-cli: nothing.txt: No such file or directory\n");
+}
+
+void TestCli::convertsWithPhrasesAndLeavesJapanese()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, phrases);
+    QFETCH(QByteArray, out);
+    QFETCH(QString, err);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(writeBytes(folder.filePath(u("song.lrc")), "[00:01]头发\n[00:02]君の髪は长い\n"));
+    if (!phrases.isEmpty())
+        QVERIFY(writeBytes(folder.filePath(u("phrases.txt")), phrases));
+
+    const Run run =
+        runCli(options + QStringList { u("-q"), u("--stdout"), u("song.lrc") }, folder.path());
+    QTEST(run.exitCode, "exitCode");
+    QCOMPARE(run.out, out);
+    QVERIFY2(QString::fromUtf8(run.err).contains(err), run.err.constData());
 }
 
 namespace {

@@ -41,6 +41,8 @@ private slots:
     void readsFiles();
     void readsOddlyEncodedFiles_data();
     void readsOddlyEncodedFiles();
+    void reportsWhatTheReadingLeftOut_data();
+    void reportsWhatTheReadingLeftOut();
     void reportsUnreadableFiles_data();
     void reportsUnreadableFiles();
     void refusesHugeFiles();
@@ -201,6 +203,16 @@ void TestLyrics::readsOddlyEncodedFiles_data()
     QTest::newRow("utf-16 without a mark")
         << utf16le(u("[ti:静夜思]\r\n[00:01.00]床前明月光\r\n[00:02.00]疑是地上霜\r\n"))
         << QStringList { u("[ti:静夜思]"), u("床前明月光"), u("疑是地上霜") };
+    // An old program wrote the text from a fixed buffer: the text, a zero, then what it held.
+    QTest::newRow("text, a zero, then an older text")
+        << QByteArray("[00:01.00]\xB4\xB2\xC7\xB0\r\n[00:02.00]\xD2\xC9\r\n\0[00:03.00]\xC3\xF7",
+                      43)
+        << QStringList { u("床前"), u("疑") };
+    QTest::newRow("utf-16 without a mark, chinese with few ascii characters")
+        << utf16le(u("[00:01.00]一上一下\r\n七上八下\r\n")) + QByteArray(8, '\0')
+        << QStringList { u("一上一下"), u("七上八下") };
+    QTest::newRow("short big5") << QByteArray("[00:01.00]\xB5\xA3\xA6\x7E\r\n")
+                                << QStringList { u("童年") };
     QTest::newRow("utf-32 with a mark") << QByteArray("\xFF\xFE\0\0[\0\0\0"
                                                       "0\0\0\0"
                                                       "0\0\0\0:\0\0\0"
@@ -222,6 +234,52 @@ void TestLyrics::readsOddlyEncodedFiles()
     const QByteArray path = QFile::encodeName(dir.filePath(u("odd.lrc")));
     QVERIFY(writeBytes(path, bytes));
     QCOMPARE(readAndClean(path), expected);
+}
+
+void TestLyrics::reportsWhatTheReadingLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("encoding"); // empty: detected
+    QTest::addColumn<QByteArray>("encodingRead");
+    QTest::addColumn<qsizetype>("zeroOffset");
+    QTest::addColumn<qsizetype>("lossOffset");
+    QTest::addColumn<int>("lossByte");
+
+    QTest::newRow("clean") << QByteArray("[00:01]a\n") << QByteArray() << QByteArray("UTF-8")
+                           << qsizetype(-1) << qsizetype(-1) << 0;
+    QTest::newRow("text after a zero") << QByteArray("[00:01]a\n\0[00:02]b\n", 19) << QByteArray()
+                                       << QByteArray("UTF-8") << qsizetype(9) << qsizetype(-1) << 0;
+    QTest::newRow("gbk lone lead byte, then a zero")
+        << QByteArray("\xB4\xB2\x81\n\0\x81", 6) << QByteArray() << QByteArray("GB18030")
+        << qsizetype(4) << qsizetype(2) << 0x81;
+    QTest::newRow("named big5, broken pair")
+        << QByteArray("\xB5\xA3\xA4\x30") << QByteArray("Big5") << QByteArray("Big5")
+        << qsizetype(-1) << qsizetype(2) << 0xA4;
+}
+
+// What the command warns about and checks before rewriting a file in place.
+void TestLyrics::reportsWhatTheReadingLeftOut()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, encodingRead);
+    QFETCH(qsizetype, zeroOffset);
+    QFETCH(qsizetype, lossOffset);
+    QFETCH(int, lossByte);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.filePath(u("odd.lrc")));
+    QVERIFY(writeBytes(path, bytes));
+    const tunovo::Result<tunovo::LyricsRead> read = encoding.isEmpty()
+        ? tunovo::readLyricsFile(path)
+        : tunovo::readLyricsFileAs(path, encoding);
+    QVERIFY(read.ok());
+    QCOMPARE(read.value.encodingName, encodingRead);
+    QCOMPARE(read.value.zeroOffset, zeroOffset);
+    QCOMPARE(read.value.lossOffset, lossOffset);
+    if (lossOffset >= 0)
+        QCOMPARE(int(read.value.lossByte), lossByte);
 }
 
 void TestLyrics::reportsUnreadableFiles_data()

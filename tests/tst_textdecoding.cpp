@@ -80,8 +80,16 @@ private slots:
     void detectsEncoding();
     void decodesLines_data();
     void decodesLines();
-    void refusesTextAfterAZero_data();
-    void refusesTextAfterAZero();
+    void zeroEndsTheText_data();
+    void zeroEndsTheText();
+    void judgesUtf16WithoutAMark_data();
+    void judgesUtf16WithoutAMark();
+    void tellsShortBig5FromGbk_data();
+    void tellsShortBig5FromGbk();
+    void reportsUndecodableBytes_data();
+    void reportsUndecodableBytes();
+    void reportsUndecodableBytesOfANamedEncoding_data();
+    void reportsUndecodableBytesOfANamedEncoding();
     void decodesFileNames_data();
     void decodesFileNames();
 };
@@ -113,9 +121,7 @@ void TestTextDecoding::splitsLines()
     });
     QCOMPARE(fromBytes, expected);
     // The decoder splits after decoding, so the same rule must hold for UTF-16 code units.
-    const tunovo::Result<tunovo::DecodedLines> decoded = tunovo::decodeLines(bytes);
-    QVERIFY(decoded.ok());
-    QCOMPARE(decoded.value.lines, expected);
+    QCOMPARE(tunovo::decodeLines(bytes).lines, expected);
 }
 
 void TestTextDecoding::detectsEncoding_data()
@@ -197,6 +203,10 @@ void TestTextDecoding::decodesLines_data()
         << lines({ "床前明月光疑是地上霜", "举头望明月低头思故乡" }) << TextEncoding::Utf16LE;
     QTest::newRow("utf-32le mark") << utf32("[00:01]甲\r\n𠀀\n", false)
                                    << lines({ "[00:01]甲", "𠀀" }) << TextEncoding::Utf32LE;
+    QTest::newRow("utf-32 past U+10FFFF") << utf32("甲", true)
+                                                 .append(QByteArray("\x00\xA1\x00\x03", 4))
+                                                 .append(utf32("乙\n", true).sliced(4))
+                                          << lines({ "甲\xEF\xBF\xBD乙" }) << TextEncoding::Utf32BE;
     QTest::newRow("utf-32be mark")
         << utf32("乙\n", true) << lines({ "乙" }) << TextEncoding::Utf32BE;
     // A surrogate without its pair would keep the line's tags from being found and could never be
@@ -234,33 +244,263 @@ void TestTextDecoding::decodesLines()
     QFETCH(QStringList, expected);
     QFETCH(TextEncoding, encoding);
 
-    const tunovo::Result<tunovo::DecodedLines> decoded = tunovo::decodeLines(bytes);
-    QVERIFY2(decoded.ok(), qPrintable(decoded.error.reason));
-    QCOMPARE(decoded.value.lines, expected);
-    QCOMPARE(decoded.value.encoding, encoding);
+    const tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
+    QCOMPARE(decoded.lines, expected);
+    QCOMPARE(decoded.encoding, encoding);
 }
 
-void TestTextDecoding::refusesTextAfterAZero_data()
+void TestTextDecoding::zeroEndsTheText_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<qsizetype>("zeroOffset");
 
-    QTest::newRow("zero inside 8-bit text") << QByteArray("a\nb\0c\nd", 7);
-    QTest::newRow("zero first") << QByteArray("\0abc", 4);
-    QTest::newRow("zero after a mark") << QByteArray("\xEF\xBB\xBF"
-                                                     "a\0b",
-                                                     6);
-    QTest::newRow("binary") << QByteArray("\x7F"
-                                          "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
-                                          20);
-    QTest::newRow("utf-16 zero character inside")
-        << utf16le("a").append(QByteArray(2, '\0')).append(utf16le("b").sliced(2));
+    QTest::newRow("zero inside 8-bit text")
+        << QByteArray("a\nb\0c\nd", 7) << lines({ "a", "b" }) << TextEncoding::Utf8 << qsizetype(3);
+    QTest::newRow("zero first") << QByteArray("\0\xC4\xE3", 3) << QStringList()
+                                << TextEncoding::Utf8 << qsizetype(0);
+    QTest::newRow("zero unit first")
+        << QByteArray("\0\0abc", 5) << QStringList() << TextEncoding::Utf8 << qsizetype(0);
+    QTest::newRow("zero after a utf-8 mark")
+        << QByteArray("\xEF\xBB\xBF"
+                      "a\0b",
+                      6)
+        << lines({ "a" }) << TextEncoding::Utf8 << qsizetype(4);
+    // An old program's fixed buffer: the text, a zero, then what the buffer held before.
+    QTest::newRow("gbk, a zero, then an older text")
+        << gbk("床前明月光\r\n疑是地上霜\r\n").append('\0').append(gbk("举头望明月\r\n低头"))
+        << lines({ "床前明月光", "疑是地上霜" }) << TextEncoding::Gb18030 << qsizetype(24);
+    QTest::newRow("big5, a zero, then binary")
+        << big5(traditionalPoem).append(QByteArray("\0\x01\x02\xFF\xFE\0\x80", 7))
+        << lines({ "[ti:登鸛雀樓]", "[ar:王之渙]", "[00:08.00]白日依山盡", "[00:12.00]黃河入海流",
+                   "[00:16.00]欲窮千里目", "[00:20.00]更上一層樓" })
+        << TextEncoding::Big5 << big5(traditionalPoem).size();
+    QTest::newRow("zero padding") << QByteArray("a\nb\0\0\0", 6) << lines({ "a", "b" })
+                                  << TextEncoding::Utf8 << qsizetype(3);
+    QTest::newRow("utf-16 zero character, then text")
+        << utf16le("a").append(QByteArray(2, '\0')).append(utf16le("b").sliced(2)) << lines({ "a" })
+        << TextEncoding::Utf16LE << qsizetype(4);
+    // U+4E00 is 00 4E: a zero byte, not a zero unit.
+    QTest::newRow("utf-16 zero byte inside a character")
+        << utf16le("一\n二").append(QByteArray(3, '\0')) << lines({ "一", "二" })
+        << TextEncoding::Utf16LE << qsizetype(8);
+    QTest::newRow("utf-32 zero character")
+        << utf32("甲\n", false).append(QByteArray(4, '\0')).append(utf32("乙", false).sliced(4))
+        << lines({ "甲" }) << TextEncoding::Utf32LE << qsizetype(12);
+    QTest::newRow("no zero") << QByteArray("a\n") << lines({ "a" }) << TextEncoding::Utf8
+                             << qsizetype(-1);
 }
 
-// Showing only what stands before the zero would be a silent fragment of the file.
-void TestTextDecoding::refusesTextAfterAZero()
+// The first zero ends the text, as old programs that wrote a text from a fixed buffer rely on:
+// it and all after it are ignored, and where it stood is told.
+void TestTextDecoding::zeroEndsTheText()
 {
     QFETCH(QByteArray, bytes);
-    QCOMPARE(tunovo::decodeLines(bytes).error.kind, tunovo::ErrorKind::NotText);
+    QFETCH(QStringList, expected);
+    QFETCH(TextEncoding, encoding);
+    QFETCH(qsizetype, zeroOffset);
+
+    const tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
+    QCOMPARE(decoded.lines, expected);
+    QCOMPARE(decoded.encoding, encoding);
+    QCOMPARE(decoded.loss.zeroOffset, zeroOffset);
+}
+
+void TestTextDecoding::judgesUtf16WithoutAMark_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<TextEncoding>("encoding");
+
+    // 一 (U+4E00), 上 (U+4E0A) and 下 (U+4E0B) have a zero or a line-end byte of their own.
+    const char *const fewAscii = "一上一下\r\n七上八下\r\n万一\r\n";
+    const QStringList fewAsciiLines = lines({ "一上一下", "七上八下", "万一" });
+    QTest::newRow("utf-16le, chinese with few ascii characters")
+        << utf16le(fewAscii).sliced(2) << fewAsciiLines << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16le, the same with zero padding")
+        << utf16le(fewAscii).sliced(2).append(QByteArray(64, '\0')) << fewAsciiLines
+        << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16le, odd zero padding")
+        << utf16le(fewAscii).sliced(2).append(QByteArray(3, '\0')) << fewAsciiLines
+        << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16be, chinese with few ascii characters")
+        << utf16be(fewAscii).sliced(2) << fewAsciiLines << TextEncoding::Utf16BE;
+    QTest::newRow("utf-16le, one chinese line, zero padding")
+        << utf16le("床前明月光").sliced(2).append(QByteArray(6, '\0')) << lines({ "床前明月光" })
+        << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16le, korean")
+        << utf16le("[00:01.00]사랑해요\r\n[00:02.00]안녕\r\n").sliced(2)
+        << lines({ "[00:01.00]사랑해요", "[00:02.00]안녕" }) << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16be, arabic")
+        << utf16be("[00:01.00]مرحبا بكم\n[00:02.00]شكرا جزيلا\n").sliced(2)
+        << lines({ "[00:01.00]مرحبا بكم", "[00:02.00]شكرا جزيلا" }) << TextEncoding::Utf16BE;
+    QTest::newRow("utf-16le, an emoji pair")
+        << utf16le("[00:01]歌😀\n").sliced(2) << lines({ "[00:01]歌😀" }) << TextEncoding::Utf16LE;
+    // The lines end in CR and a zero byte: 8-bit text, which the first zero ends.
+    QTest::newRow("gbk, lines ending in cr and a zero")
+        << gbk("[00:01.00]床前明月光\r")
+               .append('\0')
+               .append(gbk("[00:02.00]疑是地上霜\r"))
+               .append('\0')
+        << lines({ "[00:01.00]床前明月光" }) << TextEncoding::Gb18030;
+    QTest::newRow("gbk, odd lines ending in cr and a zero")
+        << gbk("[00:01]月光\r").append('\0').append(gbk("[00:02]霜\r")).append('\0')
+        << lines({ "[00:01]月光" }) << TextEncoding::Gb18030;
+    QTest::newRow("ascii padded with zeros") << QByteArray("[ti:Hello world]\0\0\0\0", 20)
+                                             << lines({ "[ti:Hello world]" }) << TextEncoding::Utf8;
+    QTest::newRow("ascii padded with an odd count of zeros")
+        << QByteArray("[ti:Hello world]x\0\0\0", 20) << lines({ "[ti:Hello world]x" })
+        << TextEncoding::Utf8;
+    QTest::newRow("gbk padded with zeros") << gbk("床前明月光\n").append(QByteArray(3, '\0'))
+                                           << lines({ "床前明月光" }) << TextEncoding::Gb18030;
+    QTest::newRow("utf-8 padded with zeros")
+        << QByteArray("春眠不觉晓\n").append(QByteArray(5, '\0')) << lines({ "春眠不觉晓" })
+        << TextEncoding::Utf8;
+    // A lone surrogate is not UTF-16: the text is 8-bit and ends at its first zero byte.
+    QTest::newRow("lone surrogate")
+        << QByteArray("a\0\x00\xD8x\0", 6) << lines({ "a" }) << TextEncoding::Utf8;
+    QTest::newRow("text after a zero unit")
+        << QByteArray("a\0b\0\0\0c\0", 8) << lines({ "a" }) << TextEncoding::Utf8;
+}
+
+// UTF-16 without a mark is judged by whether it is valid, plausible text: paired surrogates,
+// assigned characters, line ends in its byte order, nothing but padding after a zero unit.
+void TestTextDecoding::judgesUtf16WithoutAMark()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    QFETCH(TextEncoding, encoding);
+
+    const tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
+    QCOMPARE(decoded.lines, expected);
+    QCOMPARE(decoded.encoding, encoding);
+}
+
+void TestTextDecoding::tellsShortBig5FromGbk_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TextEncoding>("expected");
+
+    QTest::newRow("big5, one line") << big5("[00:01.00]童年\r\n") << TextEncoding::Big5;
+    QTest::newRow("big5, one line of two characters")
+        << big5("[00:01.00]擁抱\r\n") << TextEncoding::Big5;
+    QTest::newRow("big5, three characters") << big5("[00:01.00]舊時光\r\n") << TextEncoding::Big5;
+    QTest::newRow("big5, two lines")
+        << big5("[00:01.00]故鄉的雲\r\n[00:05.00]鳳凰花開\r\n") << TextEncoding::Big5;
+    QTest::newRow("big5, title tag only") << big5("[ti:晴天娃娃]") << TextEncoding::Big5;
+    QTest::newRow("gbk, one line") << gbk("[00:01.00]晚安北京\r\n") << TextEncoding::Gb18030;
+    QTest::newRow("gbk, two lines")
+        << gbk("[00:01.00]红豆相思\r\n[00:05.00]草原之夜\r\n") << TextEncoding::Gb18030;
+    // Its bytes C6 AE D2 A1 are also valid UTF-8: Ʈҡ.
+    QTest::newRow("gbk that is valid utf-8 by chance")
+        << gbk("[00:01.00]飘摇\r\n") << TextEncoding::Gb18030;
+    QTest::newRow("traditional text in gbk")
+        << gbk("[00:01.00]讀書郎\r\n") << TextEncoding::Gb18030;
+    // Two-byte UTF-8 of real alphabets stays UTF-8, though GBK could read some of it.
+    QTest::newRow("utf-8 latin") << QByteArray("[00:01.00]café\r\n") << TextEncoding::Utf8;
+    QTest::newRow("utf-8 cyrillic") << QByteArray("[00:01.00]мама\r\n") << TextEncoding::Utf8;
+}
+
+// Short legacy text valid in both encodings is told apart by its share of common characters.
+void TestTextDecoding::tellsShortBig5FromGbk()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TextEncoding, expected);
+    QCOMPARE(tunovo::detectEncoding(bytes), expected);
+}
+
+void TestTextDecoding::reportsUndecodableBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("offset");
+    QTest::addColumn<int>("byte");
+
+    QTest::newRow("gbk lone lead byte") << QByteArray("\xC4\xE3\x81\nab\n") << qsizetype(2) << 0x81;
+    QTest::newRow("gbk cut short at the end")
+        << QByteArray("ab\xC4\xE3\xC4") << qsizetype(4) << 0xC4;
+    QTest::newRow("utf-8 cut short at the end")
+        << QByteArray("[00:01.00]A\xE4\xBD") << qsizetype(11) << 0xE4;
+    QTest::newRow("invalid byte after a utf-8 mark") << QByteArray("\xEF\xBB\xBF"
+                                                                   "a\xFFz")
+                                                     << qsizetype(4) << 0xFF;
+    QTest::newRow("utf-8 holding U+FFFD, then an invalid byte") << QByteArray("\xEF\xBB\xBF"
+                                                                              "a\xEF\xBF\xBDz\x80")
+                                                                << qsizetype(8) << 0x80;
+    QTest::newRow("utf-8 holding U+FFFD") << QByteArray("a\xEF\xBF\xBDz\n") << qsizetype(-1) << 0;
+    QTest::newRow("gb18030 holding U+FFFD, then a broken pair")
+        << gbk("床").append("\x84\x31\xA4\x37").append(gbk("前")).append("\x81\n") << qsizetype(8)
+        << 0x81;
+    QTest::newRow("utf-16 lone surrogate")
+        << utf16le("甲").append(QByteArray("\x00\xD8", 2)).append(utf16le("乙").sliced(2))
+        << qsizetype(4) << 0x00;
+    QTest::newRow("utf-16 cut in half") << utf16le("甲").append('x') << qsizetype(4) << int('x');
+    // Qt's own UTF-32 decoder made a zero and lone surrogates of a code point past U+10FFFF.
+    QTest::newRow("utf-32 past U+10FFFF") << utf32("甲", true)
+                                                 .append(QByteArray("\x00\xA1\x00\x03", 4))
+                                                 .append(utf32("乙", true).sliced(4))
+                                          << qsizetype(8) << 0x00;
+    QTest::newRow("utf-32 surrogate")
+        << utf32("甲", false).append(QByteArray("\x00\xD8\x00\x00", 4)) << qsizetype(8) << 0x00;
+    QTest::newRow("before the zero only") << QByteArray("ab\0\xFF", 4) << qsizetype(-1) << 0;
+    QTest::newRow("clean gbk") << gbk("床前明月光\r\n") << qsizetype(-1) << 0;
+}
+
+// The first byte that became U+FFFD, for the command to refuse a lossy rewrite in place.
+void TestTextDecoding::reportsUndecodableBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, offset);
+    QFETCH(int, byte);
+
+    const tunovo::DecodedText decoded = tunovo::decodeText(bytes);
+    QCOMPARE(decoded.loss.undecodableOffset, offset);
+    if (offset >= 0)
+        QCOMPARE(int(decoded.loss.undecodableByte), byte);
+}
+
+void TestTextDecoding::reportsUndecodableBytesOfANamedEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<qsizetype>("offset");
+    QTest::addColumn<qsizetype>("zeroOffset");
+
+    QTest::newRow("big5 named, broken pair")
+        << big5("童年").append("\xA4\x30") << QByteArray("Big5")
+        << QString::fromUtf8("童年\xEF\xBF\xBD"
+                             "0")
+        << qsizetype(4) << qsizetype(-1);
+    QTest::newRow("utf-16le named, after its mark")
+        << utf16le("甲").append(QByteArray("\x00\xDC", 2)) << QByteArray("UTF-16LE")
+        << QString::fromUtf8("甲\xEF\xBF\xBD") << qsizetype(4) << qsizetype(-1);
+    QTest::newRow("utf-16le named, zero unit")
+        << utf16le("甲").append(QByteArray(2, '\0')).append("x\0", 2) << QByteArray("UTF-16LE")
+        << QString::fromUtf8("甲") << qsizetype(-1) << qsizetype(4);
+    QTest::newRow("utf-32le named, past U+10FFFF")
+        << utf32("甲", false)
+               .append(QByteArray("\x03\x00\xA1\x00", 4))
+               .append(utf32("乙", false).sliced(4))
+        << QByteArray("UTF-32LE") << QString::fromUtf8("甲\xEF\xBF\xBD乙") << qsizetype(8)
+        << qsizetype(-1);
+    QTest::newRow("gb18030 named, zero byte")
+        << QByteArray("ab\0cd", 5) << QByteArray("GB18030") << QStringLiteral("ab") << qsizetype(-1)
+        << qsizetype(2);
+}
+
+void TestTextDecoding::reportsUndecodableBytesOfANamedEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, expected);
+    QFETCH(qsizetype, offset);
+    QFETCH(qsizetype, zeroOffset);
+
+    const tunovo::NamedDecodedText decoded = tunovo::decodeTextAs(bytes, encoding);
+    QCOMPARE(decoded.text, expected);
+    QCOMPARE(decoded.loss.undecodableOffset, offset);
+    QCOMPARE(decoded.loss.zeroOffset, zeroOffset);
 }
 
 void TestTextDecoding::decodesFileNames_data()

@@ -36,6 +36,11 @@ outside=$(cd "$stage" && find . \( -type f -o -type l \) -not -path ".$prefix/*"
 [ -x "$root/bin/tunovo-cli" ] && pass "bin/tunovo-cli" || fail "bin/tunovo-cli missing or not executable"
 "$root/bin/tunovo-cli" --version | grep -qx "tunovo-cli $version" && pass "tunovo-cli --version" \
     || fail "tunovo-cli --version does not say $version"
+# The installed program finds Tunovo's own dictionaries beside it: 头发 is 頭髮 only through them
+# or OpenCC's, 你发如雪 is 你髮如雪 only through Tunovo's.
+converted=$(printf '[00:01]你发如雪\n' | LC_ALL=C.UTF-8 "$root/bin/tunovo-cli" -q -t --eol lf -)
+[ "$converted" = "你髮如雪" ] && pass "the installed tunovo-cli converts with Tunovo's phrases" \
+    || fail "the installed tunovo-cli converts 你发如雪 to '$converted'"
 for page in tunovo tunovo-cli; do
     man_page=$root/share/man/man1/$page.1.gz
     gzip -t "$man_page" 2>/dev/null && pass "share/man/man1/$page.1.gz" \
@@ -137,7 +142,8 @@ outside=$(grep -v '^\./usr/' "$work/contents" | grep -vx '\./' || true)
 for file in ./usr/bin/tunovo ./usr/bin/tunovo-cli ./usr/share/man/man1/tunovo-cli.1.gz \
     ./usr/share/man/man1/tunovo.1.gz ./usr/share/applications/tunovo.desktop \
     "${completions[@]/#/./usr/}" ./usr/$metainfo ./usr/share/doc/tunovo/copyright \
-    ./usr/share/doc/tunovo/changelog.gz \
+    ./usr/share/doc/tunovo/changelog.gz ./usr/share/tunovo/conversion/s2tw.json \
+    ./usr/share/tunovo/conversion/tw2s.json \
     ./usr/share/mime/packages/tunovo.xml ./usr/share/icons/hicolor/scalable/apps/tunovo.svg; do
     grep -qx "$file" "$work/contents" && pass "package holds $file" || fail "package lacks $file"
 done

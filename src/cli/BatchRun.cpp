@@ -11,6 +11,7 @@
 #include "lyrics/LyricsCleaning.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsText.h"
+#include "script/PhraseOverrides.h"
 #include "script/ScriptConversion.h"
 #include "text/SystemText.h"
 #include "text/TextSaving.h"
@@ -73,8 +74,9 @@ void sayProblem(QByteArrayView path, const QString &reason)
 class FileWork final
 {
 public:
-    FileWork(const CliOptions &options, const Output &output)
+    FileWork(const CliOptions &options, const ConversionOptions &conversion, const Output &output)
         : m_options(options)
+        , m_conversion(conversion)
         , m_output(output)
     { }
 
@@ -101,9 +103,9 @@ public:
                 (warning.isEmpty() ? QStringLiteral("Warning: the") : QStringLiteral("; the")) +
                 QStringLiteral(" text ends at the zero byte at offset %1")
                     .arg(read.value.zeroOffset);
-        Result<QStringList> lines =
-            cleanLines(std::move(read.value.lines),
-                       { tagRules(m_options.tags), m_options.sungOrder, m_options.script, {} });
+        Result<QStringList> lines = cleanLines(
+            std::move(read.value.lines),
+            { tagRules(m_options.tags), m_options.sungOrder, m_options.script, m_conversion });
         if (!lines.ok())
             return failed(input, lines.error);
 
@@ -147,6 +149,7 @@ private:
     }
 
     const CliOptions &m_options;
+    const ConversionOptions &m_conversion;
     const Output &m_output;
 };
 
@@ -168,6 +171,17 @@ int runBatch(const CliOptions &options)
             writeError(systemBytes(QStringLiteral("tunovo-cli: %1\n").arg(prepared.error.reason)));
             return 1;
         }
+    }
+    ConversionOptions conversion;
+    conversion.skipKanaLines = !options.convertKana;
+    if (!options.phrasesFile.isEmpty()) {
+        Result<std::shared_ptr<const PhraseOverrides>> phrases =
+            loadPhraseOverrides(options.phrasesFile);
+        if (!phrases.ok()) {
+            sayProblem(options.phrasesFile, phrases.error.reason);
+            return 1;
+        }
+        conversion.overrides = std::move(phrases.value);
     }
 
     const std::vector<InputFile> inputs = listInputs(options);
@@ -191,8 +205,8 @@ int runBatch(const CliOptions &options)
                                                       : counts.failed);
         }
     };
-    const auto makeTask = [&options, &output]() -> OrderedRun::Task {
-        auto work = std::make_shared<FileWork>(options, *output);
+    const auto makeTask = [&options, &conversion, &output]() -> OrderedRun::Task {
+        auto work = std::make_shared<FileWork>(options, conversion, *output);
         return [work](const InputFile &input) { return work->process(input); };
     };
     std::size_t done = 0;

@@ -16,16 +16,11 @@ QString englishNumber(qsizetype number)
 
 // The lines are counted before they are made: a file of nothing but line ends would otherwise
 // cost a string for each before it could be refused.
-Result<LyricsRead> linesWithinLimit(const QByteArray &path, Result<QString> text,
-                                    const char *encodingName)
+Result<LyricsRead> linesWithinLimit(const QByteArray &path, const QString &text,
+                                    const char *encodingName, const DecodingLoss &loss)
 {
     using R = Result<LyricsRead>;
-    if (!text.ok()) {
-        text.error.path = path;
-        text.error.standardStream = path.isEmpty();
-        return R::failure(std::move(text.error));
-    }
-    std::optional<QStringList> lines = splitTextLines(text.value, maxLyricsLines);
+    std::optional<QStringList> lines = splitTextLines(text, maxLyricsLines);
     if (!lines)
         return R::failure({ ErrorKind::TooManyLines, path,
                             QStringLiteral("The file has too many lines for a lyrics file (the "
@@ -35,23 +30,25 @@ Result<LyricsRead> linesWithinLimit(const QByteArray &path, Result<QString> text
     LyricsRead read;
     read.lines = std::move(*lines);
     read.encodingName = encodingName;
+    read.zeroOffset = loss.zeroOffset;
+    read.lossOffset = loss.undecodableOffset;
+    read.lossByte = loss.undecodableByte;
     return { std::move(read), {} };
 }
 
 Result<LyricsRead> decodeDetected(const QByteArray &path, QByteArray bytes)
 {
-    Result<DecodedText> decoded = decodeText(bytes);
+    const DecodedText decoded = decodeText(bytes);
     bytes = QByteArray(); // only the text is needed from here on
-    return linesWithinLimit(path, { std::move(decoded.value.text), std::move(decoded.error) },
-                            encodingName(decoded.value.encoding));
+    return linesWithinLimit(path, decoded.text, encodingName(decoded.encoding), decoded.loss);
 }
 
 Result<LyricsRead> decodeNamed(const QByteArray &path, QByteArray bytes,
                                const QByteArray &encodingName)
 {
-    Result<QString> decoded = decodeTextAs(bytes, encodingName);
+    const NamedDecodedText decoded = decodeTextAs(bytes, encodingName);
     bytes = QByteArray();
-    return linesWithinLimit(path, std::move(decoded), encodingName.constData());
+    return linesWithinLimit(path, decoded.text, encodingName.constData(), decoded.loss);
 }
 
 } // namespace

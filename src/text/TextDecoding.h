@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Result.h"
-
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -16,31 +14,49 @@ enum class TextEncoding { Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE, Gb18030, Big
 // The name QStringDecoder and QStringEncoder know the encoding by.
 const char *encodingName(TextEncoding encoding);
 
-// Decides once for the whole byte string: a byte-order mark, else UTF-16 when the bytes plainly
-// are (zero bytes in alternate places), else valid UTF-8, else Big5 when the detector names it,
-// else GB18030.
+// Decides once for the whole byte string: a byte-order mark, else UTF-16 when the bytes are valid,
+// plausible UTF-16 and not plausible 8-bit text, else valid UTF-8, else GB18030 or Big5, whichever
+// decodes into more common Chinese characters.
 TextEncoding detectEncoding(QByteArrayView bytes);
+
+// What decoding left out of the text, as byte offsets in the input (-1 for none).
+struct DecodingLoss
+{
+    // The zero (byte, or code unit in UTF-16 and UTF-32) that ended the text.
+    qsizetype zeroOffset = -1;
+    // The first byte that became U+FFFD, and its value; a U+FFFD the input holds is no loss.
+    qsizetype undecodableOffset = -1;
+    quint8 undecodableByte = 0;
+};
 
 struct DecodedText
 {
     TextEncoding encoding = TextEncoding::Utf8;
     QString text;
+    DecodingLoss loss;
 };
 
 struct DecodedLines
 {
     TextEncoding encoding = TextEncoding::Utf8;
     QStringList lines;
+    DecodingLoss loss;
 };
 
-// A lyrics file's bytes as text. A mark is dropped. Zero characters at the end are ignored; text
-// after a zero character means the file is not text, which is the error. Bytes that cannot be
-// decoded, and UTF-16 surrogates without their pair, become U+FFFD.
-Result<DecodedText> decodeText(QByteArrayView bytes);
+// A lyrics file's bytes as text. A mark is dropped. The first zero ends the text: it and
+// everything after it are ignored. Bytes that cannot be decoded, and UTF-16 surrogates without
+// their pair, become U+FFFD.
+DecodedText decodeText(QByteArrayView bytes);
+
+struct NamedDecodedText
+{
+    QString text;
+    DecodingLoss loss;
+};
 
 // The same with the encoding named by the caller (any name QStringDecoder knows, which the caller
 // has checked) instead of detected; a mark of that encoding is still dropped.
-Result<QString> decodeTextAs(QByteArrayView bytes, const QByteArray &encodingName);
+NamedDecodedText decodeTextAs(QByteArrayView bytes, const QByteArray &encodingName);
 
 // A decoded text's lines: CR, LF and CR LF each end one line, LF CR is two line ends, and a line
 // end at the very end adds no empty line.
@@ -50,13 +66,13 @@ QStringList splitTextLines(const QString &text);
 std::optional<QStringList> splitTextLines(const QString &text, qsizetype maxLines);
 
 // decodeText() and splitTextLines() in one.
-Result<DecodedLines> decodeLines(QByteArrayView bytes);
+DecodedLines decodeLines(QByteArrayView bytes);
 
 // The position of the first UTF-16 surrogate without its pair at or after from, or -1.
 qsizetype firstLoneSurrogate(QStringView text, qsizetype from = 0);
 
-// A file name's bytes as text: UTF-8 where valid, else Big5 when the detector names it, else
-// GB18030. Byte-order marks mean nothing in a name.
+// A file name's bytes as text: UTF-8 where valid, else GB18030 or Big5 as for file contents.
+// Byte-order marks mean nothing in a name.
 QString decodeFileName(QByteArrayView bytes);
 
 } // namespace tunovo
