@@ -3,8 +3,12 @@
 #include "script/ScriptConversion.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QString>
+
+#include <map>
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -44,6 +48,24 @@ inline QByteArray readBytesAt(const QByteArray &path)
         bytes.append(buffer, count);
     ::close(fd);
     return count < 0 ? QByteArrayLiteral("<cannot read>") : bytes;
+}
+
+inline QByteArray readAll(const QString &path)
+{
+    return readBytesAt(QFile::encodeName(path));
+}
+
+// Every file below a folder with its bytes, by relative path.
+inline std::map<QString, QByteArray> tree(const QString &folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(folder).relativeFilePath(path)] = readAll(path);
+    }
+    return files;
 }
 
 // Empties a folder by its bytes when the test ends, failed or not: QTemporaryDir removes entries

@@ -44,25 +44,6 @@ Run runCli(const QStringList &arguments, const QString &folder, const QByteArray
     return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Every file below a folder with its bytes, by relative path.
-std::map<QString, QByteArray> tree(const QString &folder)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[QDir(folder).relativeFilePath(path)] = readAll(path);
-    }
-    return files;
-}
-
 QString fixture(const QString &name)
 {
     return QStringLiteral(TUNOVO_FIXTURES "/cli/") + name;

@@ -20,24 +20,6 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-std::map<QString, QByteArray> tree(const QString &folder)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[QDir(folder).relativeFilePath(path)] = readAll(path);
-    }
-    return files;
-}
-
 // in/NNN.lrc; the outputs of the odd ones exist already in out/, to be replaced with -f.
 void makeRun(const QString &root, int count)
 {

@@ -84,8 +84,6 @@ private slots:
     void zeroEndsTheText();
     void judgesUtf16WithoutAMark_data();
     void judgesUtf16WithoutAMark();
-    void tellsShortBig5FromGbk_data();
-    void tellsShortBig5FromGbk();
     void reportsUndecodableBytes_data();
     void reportsUndecodableBytes();
     void reportsUndecodableBytesOfANamedEncoding_data();
@@ -124,6 +122,30 @@ void TestTextDecoding::splitsLines()
     QCOMPARE(tunovo::decodeLines(bytes).lines, expected);
 }
 
+// Short legacy text valid in both encodings is told apart by its share of common characters.
+static void addShortLegacyRows()
+{
+    QTest::newRow("big5, one line") << big5("[00:01.00]童年\r\n") << TextEncoding::Big5;
+    QTest::newRow("big5, one line of two characters")
+        << big5("[00:01.00]擁抱\r\n") << TextEncoding::Big5;
+    QTest::newRow("big5, three characters") << big5("[00:01.00]舊時光\r\n") << TextEncoding::Big5;
+    QTest::newRow("big5, two lines")
+        << big5("[00:01.00]故鄉的雲\r\n[00:05.00]鳳凰花開\r\n") << TextEncoding::Big5;
+    QTest::newRow("big5, title tag only") << big5("[ti:晴天娃娃]") << TextEncoding::Big5;
+    QTest::newRow("gbk, one line") << gbk("[00:01.00]晚安北京\r\n") << TextEncoding::Gb18030;
+    QTest::newRow("gbk, two lines")
+        << gbk("[00:01.00]红豆相思\r\n[00:05.00]草原之夜\r\n") << TextEncoding::Gb18030;
+    // Its bytes C6 AE D2 A1 are also valid UTF-8: Ʈҡ.
+    QTest::newRow("gbk that is valid utf-8 by chance")
+        << gbk("[00:01.00]飘摇\r\n") << TextEncoding::Gb18030;
+    QTest::newRow("traditional text in gbk")
+        << gbk("[00:01.00]讀書郎\r\n") << TextEncoding::Gb18030;
+    // Two-byte UTF-8 of real alphabets stays UTF-8, though GBK could read some of it.
+    QTest::newRow("utf-8 latin") << QByteArray("[00:01.00]café\r\n") << TextEncoding::Utf8;
+    QTest::newRow("utf-8 cyrillic") << QByteArray("[00:01.00]мама\r\n") << TextEncoding::Utf8;
+}
+
+// Short legacy text valid in both encodings is told apart by its share of common characters.
 void TestTextDecoding::detectsEncoding_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -142,6 +164,7 @@ void TestTextDecoding::detectsEncoding_data()
     // Overlong and surrogate forms are not UTF-8, so the text is legacy Chinese.
     QTest::newRow("overlong utf-8") << QByteArray("\xC0\xAF") << TextEncoding::Gb18030;
     QTest::newRow("utf-8 surrogate") << QByteArray("\xED\xA0\x80") << TextEncoding::Gb18030;
+    addShortLegacyRows();
 }
 
 void TestTextDecoding::detectsEncoding()
@@ -375,39 +398,6 @@ void TestTextDecoding::judgesUtf16WithoutAMark()
     const tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
     QCOMPARE(decoded.lines, expected);
     QCOMPARE(decoded.encoding, encoding);
-}
-
-void TestTextDecoding::tellsShortBig5FromGbk_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<TextEncoding>("expected");
-
-    QTest::newRow("big5, one line") << big5("[00:01.00]童年\r\n") << TextEncoding::Big5;
-    QTest::newRow("big5, one line of two characters")
-        << big5("[00:01.00]擁抱\r\n") << TextEncoding::Big5;
-    QTest::newRow("big5, three characters") << big5("[00:01.00]舊時光\r\n") << TextEncoding::Big5;
-    QTest::newRow("big5, two lines")
-        << big5("[00:01.00]故鄉的雲\r\n[00:05.00]鳳凰花開\r\n") << TextEncoding::Big5;
-    QTest::newRow("big5, title tag only") << big5("[ti:晴天娃娃]") << TextEncoding::Big5;
-    QTest::newRow("gbk, one line") << gbk("[00:01.00]晚安北京\r\n") << TextEncoding::Gb18030;
-    QTest::newRow("gbk, two lines")
-        << gbk("[00:01.00]红豆相思\r\n[00:05.00]草原之夜\r\n") << TextEncoding::Gb18030;
-    // Its bytes C6 AE D2 A1 are also valid UTF-8: Ʈҡ.
-    QTest::newRow("gbk that is valid utf-8 by chance")
-        << gbk("[00:01.00]飘摇\r\n") << TextEncoding::Gb18030;
-    QTest::newRow("traditional text in gbk")
-        << gbk("[00:01.00]讀書郎\r\n") << TextEncoding::Gb18030;
-    // Two-byte UTF-8 of real alphabets stays UTF-8, though GBK could read some of it.
-    QTest::newRow("utf-8 latin") << QByteArray("[00:01.00]café\r\n") << TextEncoding::Utf8;
-    QTest::newRow("utf-8 cyrillic") << QByteArray("[00:01.00]мама\r\n") << TextEncoding::Utf8;
-}
-
-// Short legacy text valid in both encodings is told apart by its share of common characters.
-void TestTextDecoding::tellsShortBig5FromGbk()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(TextEncoding, expected);
-    QCOMPARE(tunovo::detectEncoding(bytes), expected);
 }
 
 void TestTextDecoding::reportsUndecodableBytes_data()

@@ -29,17 +29,11 @@ QString Error::shownPath() const
 
 QString Error::message() const
 {
+    if (isReadError())
+        return QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath(), reason);
     switch (kind) {
     case ErrorKind::None:
         return {};
-    case ErrorKind::Unreadable:
-    case ErrorKind::NotRegularFile:
-    case ErrorKind::NotText:
-    case ErrorKind::InvalidPhrases:
-    case ErrorKind::TooLarge:
-    case ErrorKind::TooManyLines:
-    case ErrorKind::LineTooLong:
-        return QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath(), reason);
     case ErrorKind::CannotCreate:
     case ErrorKind::NotReplaceable:
         return QStringLiteral("Cannot create file \"%1\". %2").arg(shownPath(), reason);
@@ -47,12 +41,9 @@ QString Error::message() const
         return QStringLiteral("Cannot write file \"%1\". %2").arg(shownPath(), reason);
     case ErrorKind::CannotEncode:
         return QStringLiteral("Cannot save file \"%1\". %2").arg(shownPath(), reason);
-    case ErrorKind::ConverterUnavailable:
-    case ErrorKind::OutOfMemory:
-    case ErrorKind::SungOrderTooLarge:
+    default: // no file concerned: the reason alone
         return reason;
     }
-    return reason;
 }
 
 } // namespace tunovo
