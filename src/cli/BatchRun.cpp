@@ -16,7 +16,6 @@
 #include "text/SystemText.h"
 #include "text/TextSaving.h"
 
-#include <QStringEncoder>
 
 #include <memory>
 #include <unistd.h>
@@ -30,16 +29,6 @@ namespace {
 void writeError(QByteArrayView bytes)
 {
     [[maybe_unused]] const bool written = writeAll(STDERR_FILENO, bytes);
-}
-
-// Messages in the locale's encoding, the file's path in its own bytes, so that it reads back as
-// the user typed it.
-QByteArray systemBytes(const QString &text)
-{
-    QStringEncoder encoder(systemEncodingName().constData());
-    if (!encoder.isValid())
-        return text.toUtf8();
-    return encoder.encode(text);
 }
 
 TagRules tagRules(TagMode mode)
@@ -67,7 +56,7 @@ QString lossText(const LyricsRead &read)
 
 void sayProblem(QByteArrayView path, const QString &reason)
 {
-    writeError("tunovo-cli: " + terminalText(path) + ": " + terminalText(systemBytes(reason)) +
+    writeError("tunovo-cli: " + terminalText(path) + ": " + terminalText(encodeSystemText(reason)) +
                '\n');
 }
 
@@ -168,7 +157,7 @@ int runBatch(const CliOptions &options)
     if (options.script) {
         const Result<void> prepared = prepareScriptConverter(*options.script);
         if (!prepared.ok()) {
-            writeError(systemBytes(QStringLiteral("tunovo-cli: %1\n").arg(prepared.error.reason)));
+            writeError(encodeSystemText(QStringLiteral("tunovo-cli: %1\n").arg(prepared.error.reason)));
             return 1;
         }
     }
@@ -211,7 +200,7 @@ int runBatch(const CliOptions &options)
     };
     std::size_t done = 0;
     const auto notice = [](const QString &text) {
-        writeError(systemBytes(QStringLiteral("tunovo-cli: %1\n").arg(text)));
+        writeError(encodeSystemText(QStringLiteral("tunovo-cli: %1\n").arg(text)));
     };
     const bool completed = run.run(makeTask, notice, [&](const InputFile &input, Outcome &outcome) {
         if (!outcome.warning.isEmpty()) {
@@ -232,7 +221,7 @@ int runBatch(const CliOptions &options)
         const QString summary = options.dryRun
             ? QStringLiteral("tunovo-cli: %1 to write (dry run), %2 skipped, %3 failed\n")
             : QStringLiteral("tunovo-cli: %1 written, %2 skipped, %3 failed\n");
-        writeError(systemBytes(summary.arg(counts.written).arg(counts.skipped).arg(counts.failed)));
+        writeError(encodeSystemText(summary.arg(counts.written).arg(counts.skipped).arg(counts.failed)));
     }
     if (stopSignals.received() != 0)
         return stopSignals.exitCode();

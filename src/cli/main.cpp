@@ -2,6 +2,8 @@
 #include "CliOptions.h"
 #include "TerminalText.h"
 
+#include "text/SystemText.h"
+
 #include <QCoreApplication>
 
 #include <cerrno>
@@ -44,11 +46,12 @@ int main(int argc, char *argv[])
     const tunovo::cli::ParsedArguments parsed = tunovo::cli::parseArguments(argc, argv);
     if (!parsed.usageError.isEmpty()) {
         std::fprintf(stderr, "tunovo-cli: %s\nTry 'tunovo-cli --help' for more information.\n",
-                     tunovo::cli::terminalText(parsed.usageError.toLocal8Bit()).constData());
+                     tunovo::cli::terminalText(tunovo::encodeSystemText(parsed.usageError))
+                         .constData());
         return 2;
     }
     if (!parsed.earlyOutput.isEmpty()) {
-        std::fputs(parsed.earlyOutput.toLocal8Bit().constData(), stdout);
+        std::fputs(tunovo::encodeSystemText(parsed.earlyOutput).constData(), stdout);
         return 0;
     }
     return tunovo::cli::runBatch(parsed.options);

@@ -1,6 +1,7 @@
 #include "SystemText.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <cstring>
 #include <langinfo.h>
@@ -35,6 +36,14 @@ QString decodeSystemText(QByteArrayView bytes, const QByteArray &encodingName)
     if (!decoder.isValid())
         return QString::fromUtf8(bytes);
     return decoder.decode(bytes);
+}
+
+QByteArray encodeSystemText(const QString &text)
+{
+    QStringEncoder encoder(systemEncodingName().constData());
+    if (!encoder.isValid())
+        return text.toUtf8();
+    return encoder.encode(text);
 }
 
 QString systemErrorText(int errorNumber)
