@@ -73,7 +73,11 @@ const std::vector<OptionEntry> table = {
       "Write every text to standard output, in input order.", "" },
     { OptionId::InPlace, "in-place", 0, ValueKind::None, nullptr,
       "Replace each input (only with --keep-tags and -f).",
-      "Replace each input (only with \\fB\\-\\-keep\\-tags\\fR, and with \\fB\\-f\\fR).", "" },
+      "Replace each input (only with \\fB\\-\\-keep\\-tags\\fR, and with \\fB\\-f\\fR). "
+      "A text that could not be decoded without loss is not replaced. The replacement is a new "
+      "file with the old one's permissions, ACL and extended attributes; another hard link to "
+      "the old file keeps the old text.",
+      "" },
     { OptionId::Force, "force", 'f', ValueKind::None, nullptr, "Replace existing outputs.",
       "Replace existing outputs.", "" },
     { OptionId::DryRun, "dry-run", 'n', ValueKind::None, nullptr,
