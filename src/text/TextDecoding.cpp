@@ -651,6 +651,10 @@ qsizetype firstLoneSurrogate(QStringView text, qsizetype from)
 
 QString decodeFileName(QByteArrayView bytes)
 {
+    // A valid UTF-8 name is the system's own spelling, and Save As maps what is shown back to
+    // these bytes: the guess that short text is legacy Chinese by chance is for file contents.
+    if (std::optional<QString> utf8 = decodeIfUtf8(bytes))
+        return std::move(*utf8);
     return decodeEightBit(bytes).text;
 }
 
