@@ -82,8 +82,6 @@ private slots:
     void decodesLines();
     void zeroEndsTheText_data();
     void zeroEndsTheText();
-    void judgesUtf16WithoutAMark_data();
-    void judgesUtf16WithoutAMark();
     void reportsUndecodableBytes_data();
     void reportsUndecodableBytes();
     void reportsUndecodableBytesOfANamedEncoding_data();
@@ -174,6 +172,61 @@ void TestTextDecoding::detectsEncoding()
     QCOMPARE(tunovo::detectEncoding(bytes), expected);
 }
 
+// UTF-16 without a mark is judged by whether it is valid, plausible text: paired surrogates,
+// assigned characters, line ends in its byte order, nothing but padding after a zero unit.
+static void addUtf16WithoutAMarkRows()
+{
+    // 一 (U+4E00), 上 (U+4E0A) and 下 (U+4E0B) have a zero or a line-end byte of their own.
+    const char *const fewAscii = "一上一下\r\n七上八下\r\n万一\r\n";
+    const QStringList fewAsciiLines = lines({ "一上一下", "七上八下", "万一" });
+    QTest::newRow("utf-16le, chinese with few ascii characters")
+        << utf16le(fewAscii).sliced(2) << fewAsciiLines << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16le, the same with zero padding")
+        << utf16le(fewAscii).sliced(2).append(QByteArray(64, '\0')) << fewAsciiLines
+        << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16le, odd zero padding")
+        << utf16le(fewAscii).sliced(2).append(QByteArray(3, '\0')) << fewAsciiLines
+        << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16be, chinese with few ascii characters")
+        << utf16be(fewAscii).sliced(2) << fewAsciiLines << TextEncoding::Utf16BE;
+    QTest::newRow("utf-16le, one chinese line, zero padding")
+        << utf16le("床前明月光").sliced(2).append(QByteArray(6, '\0')) << lines({ "床前明月光" })
+        << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16le, korean")
+        << utf16le("[00:01.00]사랑해요\r\n[00:02.00]안녕\r\n").sliced(2)
+        << lines({ "[00:01.00]사랑해요", "[00:02.00]안녕" }) << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16be, arabic")
+        << utf16be("[00:01.00]مرحبا بكم\n[00:02.00]شكرا جزيلا\n").sliced(2)
+        << lines({ "[00:01.00]مرحبا بكم", "[00:02.00]شكرا جزيلا" }) << TextEncoding::Utf16BE;
+    QTest::newRow("utf-16le, an emoji pair")
+        << utf16le("[00:01]歌😀\n").sliced(2) << lines({ "[00:01]歌😀" }) << TextEncoding::Utf16LE;
+    // The lines end in CR and a zero byte: 8-bit text, which the first zero ends.
+    QTest::newRow("gbk, lines ending in cr and a zero")
+        << gbk("[00:01.00]床前明月光\r")
+               .append('\0')
+               .append(gbk("[00:02.00]疑是地上霜\r"))
+               .append('\0')
+        << lines({ "[00:01.00]床前明月光" }) << TextEncoding::Gb18030;
+    QTest::newRow("gbk, odd lines ending in cr and a zero")
+        << gbk("[00:01]月光\r").append('\0').append(gbk("[00:02]霜\r")).append('\0')
+        << lines({ "[00:01]月光" }) << TextEncoding::Gb18030;
+    QTest::newRow("ascii padded with zeros") << QByteArray("[ti:Hello world]\0\0\0\0", 20)
+                                             << lines({ "[ti:Hello world]" }) << TextEncoding::Utf8;
+    QTest::newRow("ascii padded with an odd count of zeros")
+        << QByteArray("[ti:Hello world]x\0\0\0", 20) << lines({ "[ti:Hello world]x" })
+        << TextEncoding::Utf8;
+    QTest::newRow("gbk padded with zeros") << gbk("床前明月光\n").append(QByteArray(3, '\0'))
+                                           << lines({ "床前明月光" }) << TextEncoding::Gb18030;
+    QTest::newRow("utf-8 padded with zeros")
+        << QByteArray("春眠不觉晓\n").append(QByteArray(5, '\0')) << lines({ "春眠不觉晓" })
+        << TextEncoding::Utf8;
+    // A lone surrogate is not UTF-16: the text is 8-bit and ends at its first zero byte.
+    QTest::newRow("lone surrogate")
+        << QByteArray("a\0\x00\xD8x\0", 6) << lines({ "a" }) << TextEncoding::Utf8;
+    QTest::newRow("text after a zero unit")
+        << QByteArray("a\0b\0\0\0c\0", 8) << lines({ "a" }) << TextEncoding::Utf8;
+}
+
 void TestTextDecoding::decodesLines_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -259,6 +312,7 @@ void TestTextDecoding::decodesLines_data()
         << QByteArray("[00:01.00]A\xE4\xBD") << lines({ "[00:01.00]A\xEF\xBF\xBD" })
         << TextEncoding::Utf8;
     QTest::newRow("empty") << QByteArray() << QStringList() << TextEncoding::Utf8;
+    addUtf16WithoutAMarkRows();
 }
 
 void TestTextDecoding::decodesLines()
@@ -328,76 +382,6 @@ void TestTextDecoding::zeroEndsTheText()
     QCOMPARE(decoded.lines, expected);
     QCOMPARE(decoded.encoding, encoding);
     QCOMPARE(decoded.loss.zeroOffset, zeroOffset);
-}
-
-void TestTextDecoding::judgesUtf16WithoutAMark_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<TextEncoding>("encoding");
-
-    // 一 (U+4E00), 上 (U+4E0A) and 下 (U+4E0B) have a zero or a line-end byte of their own.
-    const char *const fewAscii = "一上一下\r\n七上八下\r\n万一\r\n";
-    const QStringList fewAsciiLines = lines({ "一上一下", "七上八下", "万一" });
-    QTest::newRow("utf-16le, chinese with few ascii characters")
-        << utf16le(fewAscii).sliced(2) << fewAsciiLines << TextEncoding::Utf16LE;
-    QTest::newRow("utf-16le, the same with zero padding")
-        << utf16le(fewAscii).sliced(2).append(QByteArray(64, '\0')) << fewAsciiLines
-        << TextEncoding::Utf16LE;
-    QTest::newRow("utf-16le, odd zero padding")
-        << utf16le(fewAscii).sliced(2).append(QByteArray(3, '\0')) << fewAsciiLines
-        << TextEncoding::Utf16LE;
-    QTest::newRow("utf-16be, chinese with few ascii characters")
-        << utf16be(fewAscii).sliced(2) << fewAsciiLines << TextEncoding::Utf16BE;
-    QTest::newRow("utf-16le, one chinese line, zero padding")
-        << utf16le("床前明月光").sliced(2).append(QByteArray(6, '\0')) << lines({ "床前明月光" })
-        << TextEncoding::Utf16LE;
-    QTest::newRow("utf-16le, korean")
-        << utf16le("[00:01.00]사랑해요\r\n[00:02.00]안녕\r\n").sliced(2)
-        << lines({ "[00:01.00]사랑해요", "[00:02.00]안녕" }) << TextEncoding::Utf16LE;
-    QTest::newRow("utf-16be, arabic")
-        << utf16be("[00:01.00]مرحبا بكم\n[00:02.00]شكرا جزيلا\n").sliced(2)
-        << lines({ "[00:01.00]مرحبا بكم", "[00:02.00]شكرا جزيلا" }) << TextEncoding::Utf16BE;
-    QTest::newRow("utf-16le, an emoji pair")
-        << utf16le("[00:01]歌😀\n").sliced(2) << lines({ "[00:01]歌😀" }) << TextEncoding::Utf16LE;
-    // The lines end in CR and a zero byte: 8-bit text, which the first zero ends.
-    QTest::newRow("gbk, lines ending in cr and a zero")
-        << gbk("[00:01.00]床前明月光\r")
-               .append('\0')
-               .append(gbk("[00:02.00]疑是地上霜\r"))
-               .append('\0')
-        << lines({ "[00:01.00]床前明月光" }) << TextEncoding::Gb18030;
-    QTest::newRow("gbk, odd lines ending in cr and a zero")
-        << gbk("[00:01]月光\r").append('\0').append(gbk("[00:02]霜\r")).append('\0')
-        << lines({ "[00:01]月光" }) << TextEncoding::Gb18030;
-    QTest::newRow("ascii padded with zeros") << QByteArray("[ti:Hello world]\0\0\0\0", 20)
-                                             << lines({ "[ti:Hello world]" }) << TextEncoding::Utf8;
-    QTest::newRow("ascii padded with an odd count of zeros")
-        << QByteArray("[ti:Hello world]x\0\0\0", 20) << lines({ "[ti:Hello world]x" })
-        << TextEncoding::Utf8;
-    QTest::newRow("gbk padded with zeros") << gbk("床前明月光\n").append(QByteArray(3, '\0'))
-                                           << lines({ "床前明月光" }) << TextEncoding::Gb18030;
-    QTest::newRow("utf-8 padded with zeros")
-        << QByteArray("春眠不觉晓\n").append(QByteArray(5, '\0')) << lines({ "春眠不觉晓" })
-        << TextEncoding::Utf8;
-    // A lone surrogate is not UTF-16: the text is 8-bit and ends at its first zero byte.
-    QTest::newRow("lone surrogate")
-        << QByteArray("a\0\x00\xD8x\0", 6) << lines({ "a" }) << TextEncoding::Utf8;
-    QTest::newRow("text after a zero unit")
-        << QByteArray("a\0b\0\0\0c\0", 8) << lines({ "a" }) << TextEncoding::Utf8;
-}
-
-// UTF-16 without a mark is judged by whether it is valid, plausible text: paired surrogates,
-// assigned characters, line ends in its byte order, nothing but padding after a zero unit.
-void TestTextDecoding::judgesUtf16WithoutAMark()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, expected);
-    QFETCH(TextEncoding, encoding);
-
-    const tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
-    QCOMPARE(decoded.lines, expected);
-    QCOMPARE(decoded.encoding, encoding);
 }
 
 void TestTextDecoding::reportsUndecodableBytes_data()
