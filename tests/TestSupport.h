@@ -6,7 +6,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <clocale>
 
 #include <map>
 
@@ -66,6 +72,40 @@ inline std::map<QString, QByteArray> tree(const QString &folder)
         files[QDir(folder).relativeFilePath(path)] = readAll(path);
     }
     return files;
+}
+
+inline QString localedefProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("localedef"));
+}
+
+// Runs what under a locale made for the test with localedef (the machine need not have a GB18030
+// or Big5 locale), then restores the locale and LOCPATH. False when the locale could not be made
+// or set, and what did not run.
+template<typename What>
+bool underMadeLocale(const QString &locale, const QString &charmap, What what)
+{
+    QTemporaryDir dir;
+    if (localedefProgram().isEmpty() || !dir.isValid())
+        return false;
+    const QString name = locale + u(".") + charmap;
+    QProcess::execute(localedefProgram(),
+                      { u("-i"), locale, u("-f"), charmap, dir.filePath(name) });
+    if (!QFileInfo::exists(dir.filePath(name + u("/LC_CTYPE"))))
+        return false;
+
+    const QByteArray savedLocale = std::setlocale(LC_ALL, nullptr);
+    const QByteArray savedPath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", QFile::encodeName(dir.path()));
+    const bool switched = std::setlocale(LC_ALL, name.toLatin1().constData()) != nullptr;
+    if (switched)
+        what();
+    std::setlocale(LC_ALL, savedLocale.constData());
+    if (savedPath.isNull())
+        qunsetenv("LOCPATH");
+    else
+        qputenv("LOCPATH", savedPath);
+    return switched;
 }
 
 // Empties a folder by its bytes when the test ends, failed or not: QTemporaryDir removes entries

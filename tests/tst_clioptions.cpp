@@ -300,28 +300,12 @@ void TestCliOptions::refusesUsageErrors()
 // A value is shown in the user's own encoding: GB18030 bytes of 春 in a GB18030 locale.
 void TestCliOptions::decodesValuesInTheLocalesEncoding()
 {
-    const QString localedef = QStandardPaths::findExecutable(u("localedef"));
-    if (localedef.isEmpty())
+    if (localedefProgram().isEmpty())
         QSKIP("localedef (Debian package locales) is needed; scripts/install-deps.sh installs it");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QProcess::execute(
-        localedef,
-        { u("-i"), u("zh_CN"), u("-f"), u("GB18030"), dir.filePath(u("zh_CN.GB18030")) });
-    QVERIFY2(QFileInfo::exists(dir.filePath(u("zh_CN.GB18030/LC_CTYPE"))), "no locale made");
-
-    const QByteArray savedLocale = std::setlocale(LC_ALL, nullptr);
-    const QByteArray savedPath = qgetenv("LOCPATH");
-    qputenv("LOCPATH", QFile::encodeName(dir.path()));
-    const bool switched = std::setlocale(LC_ALL, "zh_CN.GB18030") != nullptr;
-    const ParsedArguments parsed = parse({ "--eol", "\xb4\xba", "song.lrc" });
-    std::setlocale(LC_ALL, savedLocale.constData());
-    if (savedPath.isNull())
-        qunsetenv("LOCPATH");
-    else
-        qputenv("LOCPATH", savedPath);
-
-    QVERIFY(switched);
+    ParsedArguments parsed;
+    QVERIFY(underMadeLocale(u("zh_CN"), u("GB18030"), [&parsed] {
+        parsed = parse({ "--eol", "\xb4\xba", "song.lrc" });
+    }));
     QCOMPARE(parsed.usageError, u("--eol takes lf or crlf, not \"春\""));
 }
 

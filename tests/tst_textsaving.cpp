@@ -429,27 +429,11 @@ void TestTextSaving::describesErrorsInTheLocalesEncoding()
     QFETCH(QString, charmap);
     QFETCH(QString, expected);
 
-    const QString localedef = QStandardPaths::findExecutable(u("localedef"));
-    if (localedef.isEmpty())
+    if (localedefProgram().isEmpty())
         QSKIP("localedef (Debian package locales) is needed; scripts/install-deps.sh installs it");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString name = locale + u(".") + charmap;
-    QProcess::execute(localedef, { u("-i"), locale, u("-f"), charmap, dir.filePath(name) });
-    QVERIFY2(QFileInfo::exists(dir.filePath(name + u("/LC_CTYPE"))), "localedef made no locale");
-
-    const QByteArray savedLocale = std::setlocale(LC_ALL, nullptr);
-    const QByteArray savedPath = qgetenv("LOCPATH");
-    qputenv("LOCPATH", QFile::encodeName(dir.path()));
-    const bool switched = std::setlocale(LC_ALL, name.toLatin1().constData()) != nullptr;
-    const QString reason = tunovo::systemErrorText(ENOENT);
-    std::setlocale(LC_ALL, savedLocale.constData());
-    if (savedPath.isNull())
-        qunsetenv("LOCPATH");
-    else
-        qputenv("LOCPATH", savedPath);
-
-    QVERIFY(switched);
+    QString reason;
+    QVERIFY(
+        underMadeLocale(locale, charmap, [&reason] { reason = tunovo::systemErrorText(ENOENT); }));
     QCOMPARE(reason, expected);
 }
 
