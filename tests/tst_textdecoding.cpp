@@ -486,7 +486,7 @@ void TestTextDecoding::decodesFileNames_data()
     QTest::newRow("utf-8") << QByteArray("歌词") << QString::fromUtf8("歌词");
     QTest::newRow("gbk") << gbk("歌词") << QString::fromUtf8("歌词");
     QTest::newRow("empty") << QByteArray() << QString();
-    // Valid UTF-8 whose GBK reading is all common characters ([ti:同) stays UTF-8 in a name.
+    // Valid UTF-8 whose GBK reading is all common characters ([ti:童) stays UTF-8 in a name.
     QTest::newRow("utf-8 of an unusual character")
         << QByteArray("[ti:\xCD\xAF") << QStringLiteral("[ti:") + QChar(0x36F);
     // A name is never UTF-16, whatever its first bytes look like.
