@@ -90,10 +90,9 @@ void requestClose(const QString &windowId)
 class RunningProgram final
 {
 public:
-    explicit RunningProgram(const QStringList &arguments,
-                            const std::function<void()> &inChild = nullptr,
-                            const QProcessEnvironment &environment =
-                                QProcessEnvironment::systemEnvironment())
+    explicit RunningProgram(
+        const QStringList &arguments, const std::function<void()> &inChild = nullptr,
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setProcessEnvironment(environment);
@@ -261,8 +260,8 @@ void TestRealProgram::convertsWhenItsThreadsCannotStart()
 
     // 编码转换, second in the menu, then 转为繁体, second in its submenu.
     QVERIFY(xdotool({ u("windowfocus"), u("--sync"), window }));
-    QVERIFY(xdotool({ u("key"), u("--delay"), u("100"), u("Menu"), u("Down"), u("Down"),
-                      u("Right"), u("Down"), u("Return") }));
+    QVERIFY(xdotool({ u("key"), u("--delay"), u("100"), u("Menu"), u("Down"), u("Down"), u("Right"),
+                      u("Down"), u("Return") }));
 
     QGuiApplication::clipboard()->clear();
     QVERIFY(xdotool({ u("windowfocus"), u("--sync"), window }));
