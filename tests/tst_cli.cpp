@@ -81,6 +81,7 @@ private slots:
     void placesOutputs();
     void refusesUsageErrors_data();
     void refusesUsageErrors();
+    void takesEveryArgumentAfterTheEndOfOptionsAsAPath();
     void neverReplacesWithoutForce();
     void goesOnAfterFailuresInInputOrder();
     void matchesTheWindowForTheExamples_data();
@@ -266,6 +267,7 @@ void TestCli::refusesUsageErrors_data()
     QTest::newRow("--eol cr") << QStringList { u("--eol"), u("cr"), u("song.lrc") };
     QTest::newRow("-j 0") << QStringList { u("-j"), u("0"), u("song.lrc") };
     QTest::newRow("standard input twice") << QStringList { u("-"), u("-") };
+    QTest::newRow("an option of Qt's") << QStringList { u("-qmljsdebugger=port:1"), u("song.lrc") };
 }
 
 void TestCli::refusesUsageErrors()
@@ -278,6 +280,23 @@ void TestCli::refusesUsageErrors()
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.startsWith("tunovo-cli: "), run.err.constData());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { u("song.lrc") });
+}
+
+// Qt's own options too are paths after "--": none is taken out before the command sees it.
+void TestCli::takesEveryArgumentAfterTheEndOfOptionsAsAPath()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    writeBytes(folder.filePath(u("song.lrc")), "[00:01]a\n");
+    writeBytes(folder.filePath(u("-qmljsdebugger=b.lrc")), "[00:01]b\n");
+    const Run run = runCli({ u("--stdout"), u("--"), u("song.lrc"), u("-qmljsdebugger=b.lrc"),
+                             u("-qmljsdebugger=missing.lrc") },
+                           folder.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray("a\r\nb\r\n"));
+    QCOMPARE(run.err,
+             QByteArray("tunovo-cli: -qmljsdebugger=missing.lrc: No such file or "
+                        "directory\ntunovo-cli: 2 written, 0 skipped, 1 failed\n"));
 }
 
 void TestCli::neverReplacesWithoutForce()
