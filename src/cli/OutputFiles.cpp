@@ -70,6 +70,24 @@ QString earlierOutput(const QByteArray &output)
 
 } // namespace
 
+void FileIdentities::insert(const FileIdentity &file)
+{
+    m_recent.insert(std::upper_bound(m_recent.begin(), m_recent.end(), file), file);
+    // Merging costs the whole array, so it waits for a few hundred: linear time per file stays
+    // small however many files a run writes.
+    if (m_recent.size() >= 256) {
+        const auto middle = m_merged.insert(m_merged.end(), m_recent.begin(), m_recent.end());
+        std::inplace_merge(m_merged.begin(), middle, m_merged.end());
+        m_recent.clear();
+    }
+}
+
+bool FileIdentities::contains(const FileIdentity &file) const
+{
+    return std::binary_search(m_merged.begin(), m_merged.end(), file) ||
+        std::binary_search(m_recent.begin(), m_recent.end(), file);
+}
+
 OutputFiles::OutputFiles(const CliOptions &options, const std::vector<InputFile> &inputs)
     : m_checks(options, inputs)
     , m_standardOutput(options, inputs)
@@ -130,7 +148,7 @@ std::vector<Settled> OutputFiles::publish(const InputFile &input, Outcome &outco
     if (::fstat(outcome.file.fd(), &status) != 0)
         return { { input.output, Verdict::Fail, systemErrorText(errno) } };
     if (outcome.target.replaces) {
-        if (m_writtenFiles.count(outcome.target.identity))
+        if (m_writtenFiles.contains(outcome.target.identity))
             return { { input.path, Verdict::Skip, earlierOutput(input.output) } };
         const bool named = outcome.file.isNamed();
         m_waiting.push_back({ input.path, input.output, std::move(outcome.file),
@@ -145,7 +163,8 @@ std::vector<Settled> OutputFiles::publish(const InputFile &input, Outcome &outco
     if (error == EEXIST) {
         struct stat now
         { };
-        if (::lstat(input.output.constData(), &now) == 0 && m_writtenFiles.count(identityOf(now)))
+        if (::lstat(input.output.constData(), &now) == 0 &&
+            m_writtenFiles.contains(identityOf(now)))
             return { { input.path, Verdict::Skip, earlierOutput(input.output) } };
         return { { input.output, Verdict::Skip,
                    QStringLiteral("It exists (use -f to replace it)") } };

@@ -7,10 +7,22 @@
 #include <QByteArray>
 
 #include <map>
-#include <set>
 #include <vector>
 
 namespace tunovo::cli {
+
+// Files by identity, 16 bytes each rather than a tree node: a sorted array, and the latest few
+// sorted apart until they are merged into it.
+class FileIdentities final
+{
+public:
+    void insert(const FileIdentity &file);
+    bool contains(const FileIdentity &file) const;
+
+private:
+    std::vector<FileIdentity> m_merged;
+    std::vector<FileIdentity> m_recent;
+};
 
 // Files beside their inputs, below a folder (-o) or in place; standard input's text goes to
 // standard output. A new file is written and given its
@@ -54,7 +66,7 @@ private:
     std::vector<Replacement> m_waiting;
     std::size_t m_namedWaiting = 0; // of m_waiting, those whose temporaries have names
     std::map<dev_t, QByteArray> m_written; // a folder on each file system given a new file
-    std::set<FileIdentity> m_writtenFiles; // every file this run wrote
+    FileIdentities m_writtenFiles; // every file this run wrote
 };
 
 } // namespace tunovo::cli
