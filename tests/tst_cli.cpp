@@ -1,3 +1,4 @@
+#include "cli/FileList.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsText.h"
 #include "lyrics/WindowTagPasses.h"
@@ -143,6 +144,8 @@ private slots:
     // What the walk saw is what is read and written.
     void readsOnlyWhatItsWalkSaw_data();
     void readsOnlyWhatItsWalkSaw();
+    void readsTheFileTheWalkListed_data();
+    void readsTheFileTheWalkListed();
     void skipsAnInputWhoseOutputIsAnEarlierOnes_data();
     void skipsAnInputWhoseOutputIsAnEarlierOnes();
     void endsWithItsResultWhenASignalComesLate_data();
@@ -1214,6 +1217,69 @@ void TestCli::readsOnlyWhatItsWalkSaw()
         QVERIFY2(name.startsWith(u("victim/")) || QFileInfo(root.filePath(name)).isSymLink() ||
                      !bytes.contains("secret"),
                  qPrintable(name));
+}
+
+void TestCli::readsTheFileTheWalkListed_data()
+{
+    QTest::addColumn<QString>("named"); // a path named on the command line, or the folder walked
+    QTest::addColumn<QString>("change"); // after the walk: "link" (to the secret), "file", none
+    QTest::addColumn<QString>("reason"); // of the read's failure; empty: it reads "[00:01]z"
+
+    QTest::newRow("walked, unchanged") << u("tree") << QString() << QString();
+    QTest::newRow("walked, swapped for a link")
+        << u("tree") << u("link")
+        << u("It was replaced by a symbolic link since the run found it; not read");
+    QTest::newRow("walked, swapped for another file")
+        << u("tree") << u("file")
+        << u("It was replaced by another file since the run found it; not read");
+    QTest::newRow("named link, unchanged") << u("named.lrc") << QString() << QString();
+    QTest::newRow("named link, led elsewhere")
+        << u("named.lrc") << u("link")
+        << u("It was replaced by another file since the run found it; not read");
+}
+
+// The walk and the read without a process between them: what changes after listInputs() is seen
+// by the read, which takes the identity the walk kept.
+void TestCli::readsTheFileTheWalkListed()
+{
+    QFETCH(QString, named);
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath(u("tree")));
+    QVERIFY(writeBytes(root.filePath(u("tree/zzz.lrc")), "[00:01]z\n"));
+    QVERIFY(writeBytes(root.filePath(u("secret")), "[00:01]secret\n"));
+    QVERIFY(writeBytes(root.filePath(u("other")), "[00:01]other\n"));
+    QVERIFY(QFile::link(root.filePath(u("tree/zzz.lrc")), root.filePath(u("named.lrc"))));
+
+    tunovo::cli::CliOptions options;
+    options.recursive = true;
+    options.paths = { QFile::encodeName(root.filePath(named)) };
+    const std::vector<tunovo::cli::InputFile> inputs = tunovo::cli::listInputs(options);
+    QCOMPARE(inputs.size(), std::size_t(1));
+    const tunovo::cli::InputFile &input = inputs.front();
+    QVERIFY(input.seen.has_value());
+
+    const QByteArray swapped = named == u("tree") ? input.path : options.paths.front();
+    if (change == u("link"))
+        QVERIFY(::unlink(swapped.constData()) == 0 &&
+                ::symlink(QFile::encodeName(root.filePath(u("secret"))).constData(),
+                          swapped.constData()) == 0);
+    else if (change == u("file"))
+        QVERIFY(::rename(QFile::encodeName(root.filePath(u("other"))).constData(),
+                         swapped.constData()) == 0);
+
+    const tunovo::Result<tunovo::LyricsRead> read =
+        tunovo::readLyricsFile(input.path, &*input.seen);
+    if (reason.isEmpty()) {
+        QVERIFY2(read.ok(), qPrintable(read.error.reason));
+        QCOMPARE(read.value.lines, QStringList { u("[00:01]z") });
+    } else {
+        QVERIFY(!read.ok());
+        QCOMPARE(read.error.reason, reason);
+    }
 }
 
 void TestCli::skipsAnInputWhoseOutputIsAnEarlierOnes_data()
