@@ -3,7 +3,7 @@
 // exactly the bytes, and the progress bar's cut keeps whole characters within its columns.
 
 #include "FuzzSupport.h"
-#include "TerminalText.h"
+#include "cli/TerminalText.h"
 
 #include <QByteArray>
 #include <QString>

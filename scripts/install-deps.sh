@@ -22,7 +22,9 @@ if [ "${1:-run}" = test ]; then
         # the package test: Debian's checks, AppStream metadata, the shells of the completions
         lintian appstream zsh fish
         # the test that no output is renamed over before its bytes are synced
-        strace)
+        strace
+        # the test that writes to a FAT image, where one can be mounted
+        dosfstools)
 fi
 
 missing=()

@@ -1,3 +1,4 @@
+#include "cli/FileList.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsText.h"
 #include "lyrics/WindowTagPasses.h"
@@ -38,6 +39,27 @@ Run runCli(const QStringList &arguments, const QString &folder, const QByteArray
     process.setWorkingDirectory(folder);
     process.start(QStringLiteral(TUNOVO_CLI), arguments);
     process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
+}
+
+// The command with tests/FileSystemFaults.cpp preloaded, set up by its variables.
+Run runWithFaults(const QStringList &arguments, const QString &folder,
+                  const std::map<QString, QString> &faults)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u("LD_PRELOAD"), u(TUNOVO_FILE_SYSTEM_FAULTS));
+    // Under AddressSanitizer the preloaded library comes before its run time, which is harmless.
+    environment.insert(u("ASAN_OPTIONS"),
+                       environment.value(u("ASAN_OPTIONS")) + u(":verify_asan_link_order=0"));
+    for (const auto &[name, value] : faults)
+        environment.insert(name, value);
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
+    process.start(u(TUNOVO_CLI), arguments);
     process.closeWriteChannel();
     if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit)
         return {};
@@ -123,6 +145,16 @@ private slots:
     void escapesNamesInMessagesAndTheBarButWritesThemExactly();
     void doesNotWalkItsOutputFolder();
     void redrawsTheBarAtMostTenTimesASecond();
+
+    // What the walk saw is what is read and written.
+    void readsOnlyWhatItsWalkSaw_data();
+    void readsOnlyWhatItsWalkSaw();
+    void readsTheFileTheWalkListed_data();
+    void readsTheFileTheWalkListed();
+    void skipsAnInputWhoseOutputIsAnEarlierOnes_data();
+    void skipsAnInputWhoseOutputIsAnEarlierOnes();
+    void endsWithItsResultWhenASignalComesLate_data();
+    void endsWithItsResultWhenASignalComesLate();
 };
 
 // The held-back folder: mixed encodings (UTF-8, GBK, Big5, UTF-16 with a mark), line ends and tag
@@ -1216,6 +1248,217 @@ void TestCli::redrawsTheBarAtMostTenTimesASecond()
     const qsizetype redraws = terminal.count("\r\033[K[");
     QVERIFY2(redraws <= elapsed / 100 + 2,
              qPrintable(u("%1 redraws in %2 ms").arg(redraws).arg(elapsed)));
+}
+
+void TestCli::readsOnlyWhatItsWalkSaw_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("swap"); // on the first open of the name: "name\tlink target", or
+                                       // "name\t=file" for a file renamed over it
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("after"); // "name=text", "name->link target", "name" absent
+
+    const QString toLink = u("tunovo-cli: tree/zzz.lrc: It was replaced by a symbolic link since "
+                             "the run found it; not read\n");
+    QTest::newRow("-r: a walked file swapped for a link out of the tree")
+        << QStringList { u("-r"), u("tree") } << u("tree/zzz.lrc\t../victim/secret") << 1 << toLink
+        << QStringList { u("tree/a.txt=a\r\n"), u("tree/zzz.txt") };
+    QTest::newRow("--in-place -f: the link is neither read nor replaced")
+        << QStringList { u("--keep-tags"), u("--in-place"), u("-f"), u("-r"), u("tree") }
+        << u("tree/zzz.lrc\t../victim/secret") << 1 << toLink
+        << QStringList { u("tree/a.lrc=[00:01]a\r\n"), u("tree/zzz.lrc->../victim/secret") };
+    QTest::newRow("-r: a walked file swapped for another file")
+        << QStringList { u("-r"), u("tree") } << u("tree/zzz.lrc\t=victim/other.lrc") << 1
+        << u("tunovo-cli: tree/zzz.lrc: It was replaced by another file since the run found it; "
+             "not read\n")
+        << QStringList { u("tree/a.txt=a\r\n"), u("tree/zzz.txt") };
+    QTest::newRow("a named link is followed to the file it reached when named")
+        << QStringList { u("named.lrc") } << u("named.lrc\tvictim/secret") << 1
+        << u("tunovo-cli: named.lrc: It was replaced by another file since the run found it; not "
+             "read\n")
+        << QStringList { u("named.txt") };
+    QTest::newRow("a named link that stays is read through")
+        << QStringList { u("named.lrc") } << QString() << 0 << QString()
+        << QStringList { u("named.txt=a\r\n") };
+}
+
+// The file is swapped between the walk and the read by the preloaded library, at its open: the
+// command reads neither the link nor the file now there, and says so.
+void TestCli::readsOnlyWhatItsWalkSaw()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, swap);
+    QFETCH(QString, message);
+    QFETCH(QStringList, after);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath(u("tree")) && root.mkpath(u("victim")));
+    QVERIFY(writeBytes(root.filePath(u("tree/a.lrc")), "[00:01]a\n"));
+    QVERIFY(writeBytes(root.filePath(u("tree/zzz.lrc")), "[00:01]z\n"));
+    QVERIFY(writeBytes(root.filePath(u("victim/secret")), "[00:01]secret\n"));
+    QVERIFY(QFile::setPermissions(root.filePath(u("victim/secret")),
+                                  QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(writeBytes(root.filePath(u("victim/other.lrc")), "[00:01]other\n"));
+    QVERIFY(QFile::link(u("tree/a.lrc"), root.filePath(u("named.lrc"))));
+
+    const Run run = runWithFaults(arguments, folder.path(), { { u("TUNOVO_SWAP_ON_OPEN"), swap } });
+    QTEST(run.exitCode, "exitCode");
+    QCOMPARE(QString::fromUtf8(run.err).section(QLatin1Char('\n'), 0, -3) + QLatin1Char('\n'),
+             message.isEmpty() ? u("\n") : message);
+    for (const QString &expected : after) {
+        const bool isLink = expected.contains(u("->"));
+        const QStringList parts = expected.split(isLink ? u("->") : u("="));
+        const QFileInfo info(root.filePath(parts[0]));
+        if (parts.size() == 1)
+            QVERIFY2(!info.exists() && !info.isSymLink(), qPrintable(expected));
+        else if (isLink)
+            QCOMPARE(info.symLinkTarget(), QDir::cleanPath(info.dir().filePath(parts[1])));
+        else
+            QCOMPARE(readAll(info.filePath()),
+                     QString(parts[1]).replace(u("\\r\\n"), u("\r\n")).toUtf8());
+    }
+    QCOMPARE(readAll(root.filePath(u("victim/secret"))), QByteArray("[00:01]secret\n"));
+    // No file of the tree holds the secret; the links to it are not files of the tree.
+    for (const auto &[name, bytes] : tree(folder.path()))
+        QVERIFY2(name.startsWith(u("victim/")) || QFileInfo(root.filePath(name)).isSymLink() ||
+                     !bytes.contains("secret"),
+                 qPrintable(name));
+}
+
+void TestCli::readsTheFileTheWalkListed_data()
+{
+    QTest::addColumn<QString>("named"); // a path named on the command line, or the folder walked
+    QTest::addColumn<QString>("change"); // after the walk: "link" (to the secret), "file", none
+    QTest::addColumn<QString>("reason"); // of the read's failure; empty: it reads "[00:01]z"
+
+    QTest::newRow("walked, unchanged") << u("tree") << QString() << QString();
+    QTest::newRow("walked, swapped for a link")
+        << u("tree") << u("link")
+        << u("It was replaced by a symbolic link since the run found it; not read");
+    QTest::newRow("walked, swapped for another file")
+        << u("tree") << u("file")
+        << u("It was replaced by another file since the run found it; not read");
+    QTest::newRow("named link, unchanged") << u("named.lrc") << QString() << QString();
+    QTest::newRow("named link, led elsewhere")
+        << u("named.lrc") << u("link")
+        << u("It was replaced by another file since the run found it; not read");
+}
+
+// The walk and the read without a process between them: what changes after listInputs() is seen
+// by the read, which takes the identity the walk kept.
+void TestCli::readsTheFileTheWalkListed()
+{
+    QFETCH(QString, named);
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath(u("tree")));
+    QVERIFY(writeBytes(root.filePath(u("tree/zzz.lrc")), "[00:01]z\n"));
+    QVERIFY(writeBytes(root.filePath(u("secret")), "[00:01]secret\n"));
+    QVERIFY(writeBytes(root.filePath(u("other")), "[00:01]other\n"));
+    QVERIFY(QFile::link(root.filePath(u("tree/zzz.lrc")), root.filePath(u("named.lrc"))));
+
+    tunovo::cli::CliOptions options;
+    options.recursive = true;
+    options.paths = { QFile::encodeName(root.filePath(named)) };
+    const std::vector<tunovo::cli::InputFile> inputs = tunovo::cli::listInputs(options);
+    QCOMPARE(inputs.size(), std::size_t(1));
+    const tunovo::cli::InputFile &input = inputs.front();
+    QVERIFY(input.seen.has_value());
+
+    const QByteArray swapped = named == u("tree") ? input.path : options.paths.front();
+    if (change == u("link"))
+        QVERIFY(::unlink(swapped.constData()) == 0 &&
+                ::symlink(QFile::encodeName(root.filePath(u("secret"))).constData(),
+                          swapped.constData()) == 0);
+    else if (change == u("file"))
+        QVERIFY(::rename(QFile::encodeName(root.filePath(u("other"))).constData(),
+                         swapped.constData()) == 0);
+
+    const tunovo::Result<tunovo::LyricsRead> read =
+        tunovo::readLyricsFile(input.path, &*input.seen);
+    if (reason.isEmpty()) {
+        QVERIFY2(read.ok(), qPrintable(read.error.reason));
+        QCOMPARE(read.value.lines, QStringList { u("[00:01]z") });
+    } else {
+        QVERIFY(!read.ok());
+        QCOMPARE(read.error.reason, reason);
+    }
+}
+
+void TestCli::skipsAnInputWhoseOutputIsAnEarlierOnes_data()
+{
+    QTest::addColumn<QString>("jobs");
+    QTest::addColumn<bool>("linkedBefore"); // out/b -> a before the run, or once a is read
+    QTest::addColumn<bool>("outputExists");
+
+    QTest::newRow("-j4: a linked output folder, outputs there") << u("4") << true << true;
+    QTest::newRow("-j4: a linked output folder, outputs new") << u("4") << true << false;
+    QTest::newRow("-j1: a folder linked during the run, outputs there") << u("1") << false << true;
+    QTest::newRow("-j1: a folder linked during the run, outputs new") << u("1") << false << false;
+}
+
+// tree/a/x.lrc and tree/b/x.lrc land on one file when out/b is a link to out/a: the later input
+// is skipped and said so, whether the plan sees it or only the writing, and never written over the
+// earlier one's text with -f.
+void TestCli::skipsAnInputWhoseOutputIsAnEarlierOnes()
+{
+    QFETCH(QString, jobs);
+    QFETCH(bool, linkedBefore);
+    QFETCH(bool, outputExists);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath(u("tree/a")) && root.mkpath(u("tree/b")) && root.mkpath(u("out/a")));
+    QVERIFY(writeBytes(root.filePath(u("tree/a/x.lrc")), "[00:01]a\n"));
+    QVERIFY(writeBytes(root.filePath(u("tree/b/x.lrc")), "[00:01]b\n"));
+    if (outputExists)
+        QVERIFY(writeBytes(root.filePath(u("out/a/x.txt")), "old"));
+    if (linkedBefore)
+        QVERIFY(QFile::link(u("a"), root.filePath(u("out/b"))));
+
+    const Run run = runWithFaults(
+        { u("-r"), u("-f"), u("-j"), jobs, u("-o"), u("out"), u("tree") }, folder.path(),
+        { { u("TUNOVO_SWAP_ON_OPEN"), linkedBefore ? QString() : u("tree/a/x.lrc\ta\tout/b") } });
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(run.err),
+             u("tunovo-cli: tree/b/x.lrc: \"%1/out/b/x.txt\" is the output of an earlier file of "
+               "this run\ntunovo-cli: 1 written, 1 skipped, 0 failed\n")
+                 .arg(folder.path()));
+    QCOMPARE(readAll(root.filePath(u("out/a/x.txt"))), QByteArray("a\r\n"));
+}
+
+void TestCli::endsWithItsResultWhenASignalComesLate_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("SIGTERM at the sync of a new file") << SIGTERM << QStringList { u("new.lrc") };
+    QTest::newRow("SIGINT at the sync of the replacements")
+        << SIGINT << QStringList { u("-f"), u("old.lrc") };
+}
+
+// The signal comes once every file is written (the preloaded library sends it from syncfs()):
+// nothing is left to stop, and the run ends with its real result.
+void TestCli::endsWithItsResultWhenASignalComesLate()
+{
+    QFETCH(int, signal);
+    QFETCH(QStringList, arguments);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(writeBytes(folder.filePath(u("new.lrc")), "[00:01]new\n"));
+    QVERIFY(writeBytes(folder.filePath(u("old.lrc")), "[00:01]replaced\n"));
+    QVERIFY(writeBytes(folder.filePath(u("old.txt")), "old"));
+    const Run run = runWithFaults(arguments, folder.path(),
+                                  { { u("TUNOVO_SIGNAL_ON_SYNCFS"), QString::number(signal) } });
+    QCOMPARE(run.err, QByteArray("tunovo-cli: 1 written, 0 skipped, 0 failed\n"));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readAll(folder.filePath(arguments.contains(u("-f")) ? u("old.txt") : u("new.txt"))),
+             arguments.contains(u("-f")) ? QByteArray("replaced\r\n") : QByteArray("new\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

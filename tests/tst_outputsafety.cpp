@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +38,56 @@ void makeRun(const QString &root, int count)
 
 const QStringList runArguments { u("-q"), u("-f"), u("-j2"), u("-r"), u("-o"), u("out"), u("in") };
 
+struct Run
+{
+    int exitCode = -1;
+    QByteArray err;
+};
+
+// As on FAT and exFAT through FUSE: no O_TMPFILE, no hard links, no RENAME_NOREPLACE (see
+// FileSystemFaults.cpp). mostTemporaries, when given, is where the most temporaries that existed
+// at once is written.
+Run runWithoutNewNames(const QStringList &arguments, const QString &folder,
+                       const QString &mostTemporaries = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u("LD_PRELOAD"), u(TUNOVO_FILE_SYSTEM_FAULTS));
+    environment.insert(u("ASAN_OPTIONS"),
+                       environment.value(u("ASAN_OPTIONS")) + u(":verify_asan_link_order=0"));
+    environment.insert(u("TUNOVO_NO_NEW_NAMES"), u("1"));
+    if (!mostTemporaries.isEmpty())
+        environment.insert(u("TUNOVO_MOST_TEMPORARIES"), mostTemporaries);
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TUNOVO_CLI), arguments);
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return { process.exitCode(), process.readAllStandardError() };
+}
+
+// A system program's exit code, its words kept out of the test's output.
+int quietly(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+QStringList temporariesBelow(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, { u(".tunovo-*") }, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(it.next());
+    return found;
+}
+
 } // namespace
 
 class TestOutputSafety final : public QObject
@@ -45,6 +97,10 @@ class TestOutputSafety final : public QObject
 private slots:
     void syncsReplacementsBeforeTheirRenames();
     void leavesOutputsAbsentOldOrWholeWhenKilled();
+    void writesWithoutHardLinksOrRenameNoReplace_data();
+    void writesWithoutHardLinksOrRenameNoReplace();
+    void holdsFewNamedTemporaries();
+    void writesOnAFatFileSystem();
 };
 
 // Every rename over an existing output comes after a sync that began once the bytes of its
@@ -202,6 +258,132 @@ void TestOutputSafety::leavesOutputsAbsentOldOrWholeWhenKilled()
             QVERIFY2(isOld || expected.at(path) == bytes, qPrintable(at));
         }
     }
+}
+
+void TestOutputSafety::writesWithoutHardLinksOrRenameNoReplace_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("outputExists"); // out/c.txt
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<QStringList>("after"); // "name=text"
+
+    QTest::newRow("new files below -o")
+        << QStringList { u("-r"), u("-o"), u("out"), u("in") } << false << 0
+        << QByteArray("tunovo-cli: 3 written, 0 skipped, 0 failed\n")
+        << QStringList { u("out/a.txt=a\r\n"), u("out/sub/b.txt=b\r\n"), u("out/c.txt=c\r\n") };
+    QTest::newRow("an existing output stays without -f")
+        << QStringList { u("-r"), u("-o"), u("out"), u("in") } << true << 1
+        << QByteArray("tunovo-cli: out/c.txt: It exists (use -f to replace it)\n"
+                      "tunovo-cli: 2 written, 1 skipped, 0 failed\n")
+        << QStringList { u("out/a.txt=a\r\n"), u("out/c.txt=old") };
+    QTest::newRow("-f replaces it")
+        << QStringList { u("-f"), u("-r"), u("-o"), u("out"), u("in") } << true << 0
+        << QByteArray("tunovo-cli: 3 written, 0 skipped, 0 failed\n")
+        << QStringList { u("out/sub/b.txt=b\r\n"), u("out/c.txt=c\r\n") };
+    QTest::newRow("--in-place -f")
+        << QStringList { u("--keep-tags"), u("--in-place"), u("-f"), u("-r"), u("in") } << false
+        << 0 << QByteArray("tunovo-cli: 3 written, 0 skipped, 0 failed\n")
+        << QStringList { u("in/a.lrc=[00:01]a\r\n"), u("in/sub/b.lrc=[00:01]b\r\n") };
+}
+
+// Where a file system has none of O_TMPFILE, hard links and RENAME_NOREPLACE, new files are still
+// written, an existing one is still never replaced without -f, and no temporary stays.
+void TestOutputSafety::writesWithoutHardLinksOrRenameNoReplace()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, outputExists);
+    QFETCH(QStringList, after);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath(u("in/sub")) && root.mkpath(u("out")));
+    QVERIFY(writeBytes(root.filePath(u("in/a.lrc")), "[00:01]a\n"));
+    QVERIFY(writeBytes(root.filePath(u("in/sub/b.lrc")), "[00:01]b\n"));
+    QVERIFY(writeBytes(root.filePath(u("in/c.lrc")), "[00:01]c\n"));
+    if (outputExists)
+        QVERIFY(writeBytes(root.filePath(u("out/c.txt")), "old"));
+
+    const Run run = runWithoutNewNames(arguments, folder.path());
+    QTEST(run.exitCode, "exitCode");
+    QTEST(run.err, "err");
+    for (const QString &expected : after) {
+        const QStringList parts = expected.split(QLatin1Char('='));
+        QCOMPARE(readAll(root.filePath(parts[0])),
+                 QString(parts[1]).replace(u("\\r\\n"), u("\r\n")).toUtf8());
+    }
+    QCOMPARE(temporariesBelow(folder.path()), QStringList());
+}
+
+// Named temporaries are what a killed run leaves behind: few of them exist at once, however many
+// replacements wait for their batch. At most one per outcome in flight (four a job) and one per
+// job waiting for its rename.
+void TestOutputSafety::holdsFewNamedTemporaries()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    makeRun(folder.path(), 300);
+    // Every output a replacement, the writes that wait longest.
+    for (int index = 0; index < 300; index += 2)
+        QVERIFY(writeBytes(
+            folder.filePath(QStringLiteral("out/%1.txt").arg(index, 3, 10, QLatin1Char('0'))),
+            "old"));
+    const QString most = folder.filePath(u("most"));
+    const Run run = runWithoutNewNames(runArguments, folder.path(), most);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(tree(folder.filePath(u("out"))).size(), std::size_t(300));
+    const int jobs = 2;
+    const int held = readAll(most).trimmed().toInt();
+    QVERIFY2(held > 0 && held <= 5 * jobs, qPrintable(QString::number(held)));
+    QCOMPARE(temporariesBelow(folder.path()), QStringList());
+}
+
+// A real FAT file system, where that can be mounted (root, dosfstools, a kernel with vfat):
+// names that differ only in case are one file there, and the later input is skipped, with -f too.
+void TestOutputSafety::writesOnAFatFileSystem()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a FAT image needs root");
+    const QString mkfs =
+        QStandardPaths::findExecutable(u("mkfs.vfat"), { u("/usr/sbin"), u("/sbin") });
+    if (mkfs.isEmpty())
+        QSKIP("mkfs.vfat (dosfstools) is not installed");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    QFile image(root.filePath(u("fat.img")));
+    QVERIFY(image.open(QIODevice::WriteOnly) && image.resize(8 * 1024 * 1024));
+    image.close();
+    if (quietly(mkfs, { image.fileName() }) != 0)
+        QSKIP("mkfs.vfat cannot make an image here");
+    QVERIFY(root.mkpath(u("stick")));
+    const QString stick = root.filePath(u("stick"));
+    if (quietly(u("mount"), { u("-o"), u("loop"), image.fileName(), stick }) != 0)
+        QSKIP("a FAT image cannot be mounted here");
+    const auto unmount = qScopeGuard([&stick] { quietly(u("umount"), { stick }); });
+
+    QVERIFY(root.mkpath(u("tree")));
+    QVERIFY(writeBytes(root.filePath(u("tree/Song.lrc")), "[00:01]Song\n"));
+    QVERIFY(writeBytes(root.filePath(u("tree/other.lrc")), "[00:01]other\n"));
+    QVERIFY(writeBytes(root.filePath(u("tree/song.lrc")), "[00:01]song\n"));
+    for (const QStringList &arguments :
+         { QStringList { u("-r"), u("-o"), u("stick"), u("tree") },
+           QStringList { u("-f"), u("-r"), u("-o"), u("stick"), u("tree") } }) {
+        QProcess process;
+        process.setWorkingDirectory(folder.path());
+        process.start(QStringLiteral(TUNOVO_CLI), arguments);
+        QVERIFY(process.waitForFinished(60'000));
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                 u("tunovo-cli: tree/song.lrc: \"%1/song.txt\" is the output of an earlier file "
+                   "of this run\ntunovo-cli: 2 written, 1 skipped, 0 failed\n")
+                     .arg(stick));
+        QCOMPARE(QDir(stick).entryList({ u("*.txt") }, QDir::Files),
+                 (QStringList { u("Song.txt"), u("other.txt") }));
+        QCOMPARE(readAll(stick + u("/Song.txt")), QByteArray("Song\r\n"));
+    }
+    QCOMPARE(temporariesBelow(stick), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestOutputSafety)

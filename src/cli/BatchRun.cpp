@@ -133,9 +133,12 @@ private:
     {
         if (input.isStandardInput())
             return readLyricsStream(STDIN_FILENO, m_options.fromEncoding);
+        // The file the walk saw, or none: a name that reached nothing then fails with the reason
+        // the reading gives.
+        const ExpectedFile *seen = input.seen ? &*input.seen : nullptr;
         if (!m_options.fromEncoding.isEmpty())
-            return readLyricsFileAs(input.path, m_options.fromEncoding);
-        return readLyricsFile(input.path);
+            return readLyricsFileAs(input.path, m_options.fromEncoding, seen);
+        return readLyricsFile(input.path, seen);
     }
 
     const CliOptions &m_options;
@@ -215,7 +218,10 @@ int runBatch(const CliOptions &options)
             run.stop();
         progress.show(++done, input.path);
     });
-    settle(output->finish(completed && !output->isBroken()));
+    // A signal that comes once every input is reported stops nothing: the run ends as it would
+    // have, and says its real result.
+    const bool stopped = !completed && done < inputs.size();
+    settle(output->finish(!stopped && !output->isBroken()));
     progress.clear();
 
     if (!options.quiet && !output->readerLeft()) {
@@ -224,7 +230,7 @@ int runBatch(const CliOptions &options)
             : QStringLiteral("tunovo-cli: %1 written, %2 skipped, %3 failed\n");
         writeError(encodeSystemText(summary.arg(counts.written).arg(counts.skipped).arg(counts.failed)));
     }
-    if (stopSignals.received() != 0)
+    if (stopped && stopSignals.received() != 0)
         return stopSignals.exitCode();
     return counts.skipped == 0 && counts.failed == 0 && !counts.runFailed ? 0 : 1;
 }

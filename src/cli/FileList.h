@@ -2,9 +2,12 @@
 
 #include "CliOptions.h"
 
+#include "text/FileReading.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace tunovo::cli {
@@ -19,6 +22,8 @@ struct InputFile
     // earlier input already writes.
     Verdict planned = Verdict::Write;
     QString reason;
+    // The file the walk found, which is the one read: unset when the name reached nothing then.
+    std::optional<ExpectedFile> seen;
 
     bool isStandardInput() const { return path == "-"; }
 };
@@ -26,7 +31,9 @@ struct InputFile
 // Every input in the order it is processed, with its output. Folders are walked with -r: every
 // *.lrc below them, the extension in any case, names sorted bytewise at each level; hidden folders,
 // symbolic links and the -o folder found on the way are not followed. Paths named on the command
-// line are taken as they are, links included.
+// line are taken as they are, links included. Two inputs whose outputs are one file on the disk
+// (through a linked folder, or names that differ in case where the file system ignores case): the
+// later one is skipped.
 std::vector<InputFile> listInputs(const CliOptions &options);
 
 } // namespace tunovo::cli

@@ -2,6 +2,7 @@
 
 #include "FileList.h"
 
+#include "text/FileReading.h"
 #include "text/TemporaryFile.h"
 
 #include <QByteArray>
@@ -10,22 +11,6 @@
 #include <sys/types.h>
 
 namespace tunovo::cli {
-
-// A file as the file system knows it, whatever path reaches it.
-struct FileIdentity
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-
-    bool operator==(const FileIdentity &other) const
-    {
-        return device == other.device && inode == other.inode;
-    }
-    bool operator<(const FileIdentity &other) const
-    {
-        return device != other.device ? device < other.device : inode < other.inode;
-    }
-};
 
 // Where an output stands before anything is written: free, to be replaced, or refused.
 struct Target

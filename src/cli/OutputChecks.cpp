@@ -8,21 +8,14 @@
 
 namespace tunovo::cli {
 
-FileIdentity identityOf(const struct stat &status)
-{
-    return { status.st_dev, status.st_ino };
-}
-
 OutputChecks::OutputChecks(const CliOptions &options, const std::vector<InputFile> &inputs)
     : m_force(options.force)
     , m_inPlace(options.placement == Placement::InPlace)
 {
     for (const InputFile &input : inputs) {
-        struct stat status
-        { };
-        // Inputs are read through links, so the files they reach are what must stay.
-        if (!input.isStandardInput() && ::stat(input.path.constData(), &status) == 0)
-            m_inputs.emplace(identityOf(status), input.path);
+        // The files the walk saw are the ones read, so they are what must stay.
+        if (input.seen)
+            m_inputs.emplace(input.seen->identity, input.path);
     }
 }
 
@@ -54,10 +47,7 @@ Target OutputChecks::check(const InputFile &input) const
 
     const auto reached = m_inputs.find(target.identity);
     if (reached != m_inputs.end()) {
-        struct stat own
-        { };
-        const bool isOwnInput = !input.isStandardInput() &&
-            ::stat(input.path.constData(), &own) == 0 && identityOf(own) == target.identity;
+        const bool isOwnInput = input.seen && input.seen->identity == target.identity;
         if (!m_inPlace || !isOwnInput)
             return refuse(Verdict::Fail,
                           isOwnInput ? QStringLiteral("It is the input itself (only "

@@ -28,6 +28,4 @@ private:
     std::map<FileIdentity, QByteArray> m_inputs; // to an input path that reaches the file
 };
 
-FileIdentity identityOf(const struct stat &status);
-
 } // namespace tunovo::cli

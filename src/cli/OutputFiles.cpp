@@ -62,7 +62,31 @@ int syncFolder(const QByteArray &folder, bool wholeFileSystem)
     return error;
 }
 
+QString earlierOutput(const QByteArray &output)
+{
+    return QStringLiteral("\"%1\" is the output of an earlier file of this run")
+        .arg(displayPath(output));
+}
+
 } // namespace
+
+void FileIdentities::insert(const FileIdentity &file)
+{
+    m_recent.insert(std::upper_bound(m_recent.begin(), m_recent.end(), file), file);
+    // Merging costs the whole array, so it waits for a few hundred: linear time per file stays
+    // small however many files a run writes.
+    if (m_recent.size() >= 256) {
+        const auto middle = m_merged.insert(m_merged.end(), m_recent.begin(), m_recent.end());
+        std::inplace_merge(m_merged.begin(), middle, m_merged.end());
+        m_recent.clear();
+    }
+}
+
+bool FileIdentities::contains(const FileIdentity &file) const
+{
+    return std::binary_search(m_merged.begin(), m_merged.end(), file) ||
+        std::binary_search(m_recent.begin(), m_recent.end(), file);
+}
 
 OutputFiles::OutputFiles(const CliOptions &options, const std::vector<InputFile> &inputs)
     : m_checks(options, inputs)
@@ -119,21 +143,36 @@ std::vector<Settled> OutputFiles::publish(const InputFile &input, Outcome &outco
                    outcome.reason } };
     if (input.output.isEmpty())
         return m_standardOutput.publish(input, outcome);
-    if (outcome.target.replaces) {
-        m_waiting.push_back(
-            { input.path, input.output, std::move(outcome.file), outcome.target.identity });
-        return m_waiting.size() >= m_batchSize ? commitReplacements() : std::vector<Settled> {};
-    }
     struct stat status
     { };
-    const dev_t device = ::fstat(outcome.file.fd(), &status) == 0 ? status.st_dev : 0;
+    if (::fstat(outcome.file.fd(), &status) != 0)
+        return { { input.output, Verdict::Fail, systemErrorText(errno) } };
+    if (outcome.target.replaces) {
+        if (m_writtenFiles.contains(outcome.target.identity))
+            return { { input.path, Verdict::Skip, earlierOutput(input.output) } };
+        const bool named = outcome.file.isNamed();
+        m_waiting.push_back({ input.path, input.output, std::move(outcome.file),
+                              outcome.target.identity, identityOf(status) });
+        if (named)
+            ++m_namedWaiting;
+        return m_waiting.size() >= m_batchSize || m_namedWaiting >= m_jobs
+            ? commitReplacements()
+            : std::vector<Settled> {};
+    }
     const int error = outcome.file.link(input.output);
-    if (error == EEXIST)
+    if (error == EEXIST) {
+        struct stat now
+        { };
+        if (::lstat(input.output.constData(), &now) == 0 &&
+            m_writtenFiles.contains(identityOf(now)))
+            return { { input.path, Verdict::Skip, earlierOutput(input.output) } };
         return { { input.output, Verdict::Skip,
                    QStringLiteral("It exists (use -f to replace it)") } };
+    }
     if (error != 0)
         return { { input.output, Verdict::Fail, systemErrorText(error) } };
-    m_written.emplace(device, folderOf(input.output));
+    m_written.emplace(status.st_dev, folderOf(input.output));
+    m_writtenFiles.insert(identityOf(status));
     return { { input.path, Verdict::Write, {} } };
 }
 
@@ -151,31 +190,48 @@ std::vector<Settled> OutputFiles::commitReplacements()
         if (!synced.count(device))
             synced[device] = ::syncfs(replacement.file.fd()) == 0 ? 0 : errno;
     }
+    // Replacements of one file (two outputs that are one name on the disk) are done in input
+    // order by one thread, so that the later one sees the earlier one's file and is skipped.
+    std::vector<std::vector<std::size_t>> groups;
+    {
+        std::map<FileIdentity, std::size_t> groupOf;
+        for (std::size_t index = 0; index < m_waiting.size(); ++index) {
+            const auto [found, added] = groupOf.emplace(m_waiting[index].identity, groups.size());
+            if (added)
+                groups.emplace_back();
+            groups[found->second].push_back(index);
+        }
+    }
     // Renaming over a file frees the old one's blocks, which costs milliseconds on some disks: the
     // renames are shared among the run's threads.
-    std::vector<QString> failures(m_waiting.size());
+    std::vector<std::pair<Verdict, QString>> failures(m_waiting.size());
     std::atomic<std::size_t> next { 0 };
-    const auto renameSome = [&] {
-        for (std::size_t index = next++; index < m_waiting.size(); index = next++) {
-            Replacement &replacement = m_waiting[index];
-            if (const int error = synced[devices[index]]; error != 0) {
-                failures[index] = systemErrorText(error);
-                continue;
-            }
-            struct stat now
-            { };
-            if (::lstat(replacement.output.constData(), &now) != 0 ||
-                !(identityOf(now) == replacement.identity)) {
-                failures[index] = QStringLiteral("It changed during the run, and was not replaced");
-                continue;
-            }
-            if (const int error = replacement.file.replace(replacement.output); error != 0)
-                failures[index] = systemErrorText(error);
+    const auto renameOne = [&](std::size_t index, const std::vector<std::size_t> &group) {
+        Replacement &replacement = m_waiting[index];
+        if (const int error = synced[devices[index]]; error != 0)
+            return std::pair(Verdict::Fail, systemErrorText(error));
+        struct stat now
+        { };
+        if (::lstat(replacement.output.constData(), &now) != 0 ||
+            identityOf(now) != replacement.identity) {
+            for (const std::size_t earlier : group)
+                if (earlier < index && identityOf(now) == m_waiting[earlier].written)
+                    return std::pair(Verdict::Skip, earlierOutput(replacement.output));
+            return std::pair(Verdict::Fail,
+                             QStringLiteral("It changed during the run, and was not replaced"));
         }
+        if (const int error = replacement.file.replace(replacement.output); error != 0)
+            return std::pair(Verdict::Fail, systemErrorText(error));
+        return std::pair(Verdict::Write, QString());
+    };
+    const auto renameSome = [&] {
+        for (std::size_t group = next++; group < groups.size(); group = next++)
+            for (const std::size_t index : groups[group])
+                failures[index] = renameOne(index, groups[group]);
     };
     std::vector<std::thread> helpers;
     try {
-        while (helpers.size() + 1 < m_jobs && helpers.size() + 1 < m_waiting.size())
+        while (helpers.size() + 1 < m_jobs && helpers.size() + 1 < groups.size())
             helpers.emplace_back(renameSome);
     } catch (const std::system_error &) {
         // Fewer threads only make it slower.
@@ -187,14 +243,18 @@ std::vector<Settled> OutputFiles::commitReplacements()
     std::set<QByteArray> folders;
     for (std::size_t index = 0; index < m_waiting.size(); ++index) {
         const Replacement &replacement = m_waiting[index];
-        if (!failures[index].isEmpty()) {
-            settled.push_back({ replacement.output, Verdict::Fail, failures[index] });
+        const auto &[verdict, reason] = failures[index];
+        if (verdict != Verdict::Write) {
+            settled.push_back({ verdict == Verdict::Skip ? replacement.input : replacement.output,
+                                verdict, reason });
             continue;
         }
         folders.insert(folderOf(replacement.output));
+        m_writtenFiles.insert(replacement.written);
         settled.push_back({ replacement.input, Verdict::Write, {} });
     }
     m_waiting.clear();
+    m_namedWaiting = 0;
     // The renames last once their folders are synced.
     for (const QByteArray &folder : folders) {
         if (const int error = syncFolder(folder, false); error != 0)
@@ -211,8 +271,10 @@ std::vector<Settled> OutputFiles::finish(bool completed)
     std::vector<Settled> settled;
     if (completed)
         settled = commitReplacements();
-    else
+    else {
         m_waiting.clear(); // in flight: their temporaries go, the old files stay
+        m_namedWaiting = 0;
+    }
     for (const auto &[device, folder] : m_written) {
         if (const int error = syncFolder(folder, true); error != 0)
             settled.push_back({ folder, Verdict::Fail,

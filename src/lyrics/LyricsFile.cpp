@@ -53,17 +53,18 @@ Result<LyricsRead> decodeNamed(const QByteArray &path, QByteArray bytes,
 
 } // namespace
 
-Result<LyricsRead> readLyricsFile(const QByteArray &path)
+Result<LyricsRead> readLyricsFile(const QByteArray &path, const ExpectedFile *expected)
 {
-    Result<QByteArray> bytes = readFileBytes(path, maxLyricsFileSize);
+    Result<QByteArray> bytes = readFileBytes(path, maxLyricsFileSize, expected);
     if (!bytes.ok())
         return Result<LyricsRead>::failure(std::move(bytes.error));
     return decodeDetected(path, std::move(bytes.value));
 }
 
-Result<LyricsRead> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName)
+Result<LyricsRead> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName,
+                                    const ExpectedFile *expected)
 {
-    Result<QByteArray> bytes = readFileBytes(path, maxLyricsFileSize);
+    Result<QByteArray> bytes = readFileBytes(path, maxLyricsFileSize, expected);
     if (!bytes.ok())
         return Result<LyricsRead>::failure(std::move(bytes.error));
     return decodeNamed(path, std::move(bytes.value), encodingName);

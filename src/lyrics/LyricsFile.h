@@ -1,5 +1,6 @@
 #pragma once
 
+#include "text/FileReading.h"
 #include "text/Result.h"
 
 #include <QByteArray>
@@ -26,11 +27,13 @@ struct LyricsRead
     uchar lossByte = 0; // and its value
 };
 
-// Reads the file whole and decodes its lines, within the limits above.
-Result<LyricsRead> readLyricsFile(const QByteArray &path);
+// Reads the file whole and decodes its lines, within the limits above; with expected, only that
+// file (see readFileBytes()).
+Result<LyricsRead> readLyricsFile(const QByteArray &path, const ExpectedFile *expected = nullptr);
 
 // The same, with the file's encoding named instead of detected (a name QStringDecoder knows).
-Result<LyricsRead> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName);
+Result<LyricsRead> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName,
+                                    const ExpectedFile *expected = nullptr);
 
 // The same from standard input (or any open stream), with the encoding detected when
 // encodingName is empty. Its errors have no path.

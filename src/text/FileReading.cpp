@@ -70,7 +70,19 @@ Result<QByteArray> readUpTo(int fd, qsizetype firstSize, qint64 sizeLimit, const
     return { std::move(bytes), {} };
 }
 
+// Told apart from other reasons, since the file the user has is not the one that was listed.
+Error replaced(const QByteArray &path, const QString &how)
+{
+    return { ErrorKind::Unreadable, path,
+             QStringLiteral("It was replaced by %1 since the run found it; not read").arg(how) };
+}
+
 } // namespace
+
+FileIdentity identityOf(const struct stat &status)
+{
+    return { status.st_dev, status.st_ino };
+}
 
 Result<QByteArray> readStreamBytes(int fd, qint64 sizeLimit)
 {
@@ -79,17 +91,29 @@ Result<QByteArray> readStreamBytes(int fd, qint64 sizeLimit)
     return bytes;
 }
 
-Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit)
+Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit,
+                                 const ExpectedFile *expected)
 {
     using R = Result<QByteArray>;
+    const bool followLink = !expected || expected->followLink;
     // Without blocking: opening a FIFO for reading would otherwise wait for a writer.
-    const FileDescriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0)
-        return R::failure(unreadable(path, errno));
+    const FileDescriptor file(::open(
+        path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW)));
+    if (file.get() < 0) {
+        const int error = errno;
+        struct stat entry
+        { };
+        if (error == ELOOP && !followLink && ::lstat(path.constData(), &entry) == 0 &&
+            S_ISLNK(entry.st_mode))
+            return R::failure(replaced(path, QStringLiteral("a symbolic link")));
+        return R::failure(unreadable(path, error));
+    }
     struct stat status
     { };
     if (::fstat(file.get(), &status) != 0)
         return R::failure(unreadable(path, errno));
+    if (expected && identityOf(status) != expected->identity)
+        return R::failure(replaced(path, QStringLiteral("another file")));
     if (S_ISDIR(status.st_mode))
         return R::failure(unreadable(path, EISDIR));
     if (!S_ISREG(status.st_mode))

@@ -5,12 +5,45 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 namespace tunovo {
+
+// A file as the file system knows it, whatever path reaches it.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool operator==(const FileIdentity &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+    bool operator!=(const FileIdentity &other) const { return !(*this == other); }
+    bool operator<(const FileIdentity &other) const
+    {
+        return device != other.device ? device < other.device : inode < other.inode;
+    }
+};
+
+FileIdentity identityOf(const struct stat &status);
+
+// The file a read must find at its path: the one a walk saw there. A walked name is read as the
+// entry itself, never through a symbolic link put there since; a link the user named is followed,
+// but to the file it reached when it was named.
+struct ExpectedFile
+{
+    FileIdentity identity;
+    bool followLink = false;
+};
 
 // Reads a regular file whole, through POSIX calls on the path's own bytes, so names that are not
 // UTF-8 open too. Anything else (a folder, a FIFO, a device) is refused without being read, so a
-// FIFO with no writer cannot block; so is a file larger than sizeLimit.
-Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit);
+// FIFO with no writer cannot block; so is a file larger than sizeLimit. With expected, any other
+// file than that one is refused too.
+Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit,
+                                 const ExpectedFile *expected = nullptr);
 
 // The same for standard input (or any open stream) read to its end; its errors have no path.
 Result<QByteArray> readStreamBytes(int fd, qint64 sizeLimit);

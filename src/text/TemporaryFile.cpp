@@ -72,6 +72,12 @@ int copyAttributes(const QByteArray &path, int to, QByteArray *failed)
     return 0;
 }
 
+// What a file system without hard links, or without flags to rename(), answers.
+bool isUnsupported(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
 } // namespace
 
 QByteArray folderOf(const QByteArray &path)
@@ -181,11 +187,14 @@ int TemporaryFile::link(const QByteArray &path)
         // links may still rename without replacing.
         if (::link(m_name.constData(), path.constData()) == 0) {
             ::unlink(m_name.constData());
-        } else if (errno != EPERM && errno != EOPNOTSUPP) {
+        } else if (!isUnsupported(errno)) {
             return errno;
         } else if (::renameat2(AT_FDCWD, m_name.constData(), AT_FDCWD, path.constData(),
                                RENAME_NOREPLACE) != 0) {
-            return errno;
+            if (errno != EINVAL && !isUnsupported(errno))
+                return errno;
+            if (const int error = renameIfFree(path); error != 0)
+                return error;
         }
         m_name.clear();
     }
@@ -193,6 +202,20 @@ int TemporaryFile::link(const QByteArray &path)
     if (closed != 0)
         ::unlink(path.constData());
     return closed;
+}
+
+int TemporaryFile::renameIfFree(const QByteArray &path)
+{
+    // Once renamed, the name holds the bytes at once, with no later step to sync them first.
+    if (::fsync(m_fd) != 0)
+        return errno;
+    struct stat status
+    { };
+    if (::lstat(path.constData(), &status) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::rename(m_name.constData(), path.constData()) == 0 ? 0 : errno;
 }
 
 int TemporaryFile::replace(const QByteArray &path)

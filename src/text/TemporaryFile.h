@@ -23,6 +23,8 @@ public:
     // A new file in folder with the usual permissions under the umask.
     int create(const QByteArray &folder);
     bool isOpen() const { return m_fd >= 0; }
+    // Whether it has a name of its own, which a killed process would leave behind.
+    bool isNamed() const { return !m_name.isEmpty(); }
     int fd() const { return m_fd; }
 
     // Takes over what the file at path (a regular file, not followed if a link) allows and carries:
@@ -33,7 +35,9 @@ public:
                          QByteArray *failedAttribute = nullptr);
 
     // Gives the file the name path only where nothing has it yet (EEXIST otherwise, a dangling
-    // link included), then closes it.
+    // link included), then closes it. Where the file system has neither hard links nor a rename
+    // that refuses to replace (FAT and exFAT through FUSE), the file is synced and renamed once
+    // the name is seen free: only a file made in between those two steps could be replaced.
     int link(const QByteArray &path);
     // Gives the file the name path in place of whatever entry has it: a symbolic link is replaced
     // itself, never followed. Then closes it.
@@ -41,6 +45,7 @@ public:
 
 private:
     int closeFile();
+    int renameIfFree(const QByteArray &path);
     int nameBeside(const QByteArray &path, QByteArray &name);
     void discard();
 
