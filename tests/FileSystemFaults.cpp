@@ -147,6 +147,32 @@ TUNOVO_OPEN(open64)
 TUNOVO_OPENAT(openat)
 TUNOVO_OPENAT(openat64)
 
+// What optimised builds with _FORTIFY_SOURCE call where the flags are not known when compiling:
+// open() that takes no mode.
+#define TUNOVO_FORTIFIED_OPEN(name)                                                                \
+    extern "C" int name(const char *path, int flags)                                               \
+    {                                                                                              \
+        swapBeforeOpen(path);                                                                      \
+        if (refusesTemporaryFile(flags))                                                           \
+            return -1;                                                                             \
+        static const auto real = next<int (*)(const char *, int)>(#name);                          \
+        return opened(AT_FDCWD, path, flags, 0, real(path, flags));                                \
+    }
+TUNOVO_FORTIFIED_OPEN(__open_2)
+TUNOVO_FORTIFIED_OPEN(__open64_2)
+
+#define TUNOVO_FORTIFIED_OPENAT(name)                                                              \
+    extern "C" int name(int folder, const char *path, int flags)                                   \
+    {                                                                                              \
+        swapBeforeOpen(path);                                                                      \
+        if (refusesTemporaryFile(flags))                                                           \
+            return -1;                                                                             \
+        static const auto real = next<int (*)(int, const char *, int)>(#name);                     \
+        return opened(folder, path, flags, 0, real(folder, path, flags));                          \
+    }
+TUNOVO_FORTIFIED_OPENAT(__openat_2)
+TUNOVO_FORTIFIED_OPENAT(__openat64_2)
+
 extern "C" int link(const char *from, const char *to)
 {
     if (noNewNames()) {
