@@ -103,7 +103,7 @@ void measureConversionParts(QPlainTextEdit *memo)
     timer.start();
     const QString error =
         tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error.reason;
-    report("conversion: dictionaries loaded, converter built", bench::milliseconds(timer));
+    report("conversion: converter ready", bench::milliseconds(timer));
     if (!error.isEmpty())
         std::fprintf(stderr, "  converter error: %s\n", qPrintable(error));
 
@@ -193,8 +193,7 @@ int compareConverters(const QString &path)
         return 1;
     }
     // The same configuration, so that both do the same work and must give the same text.
-    const opencc::SimpleConverter openCC(
-        (tunovo::scriptDataDirectory() + QStringLiteral("/s2tw.json")).toStdString());
+    const opencc::SimpleConverter openCC(TUNOVO_CONVERSION_DATA_DIR "/s2tw.json");
 
     QElapsedTimer timer;
     timer.start();
@@ -299,7 +298,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "warning: the first line is the same after the conversion\n");
     }
     if (phases && !loadOnly)
-        report("command mnuBig (converter already built)", conversion);
+        report("command mnuBig", conversion);
 
     if (phases)
         report("total before the window is torn down", bench::milliseconds(total));
