@@ -32,8 +32,15 @@ struct Data
 
 bool usable(const Data &data, const MatcherLayout &layout)
 {
-    return data.holds<std::uint32_t>(layout.firstNode, PrefixMatcher::unitCount) &&
-        data.holds<PrefixMatcher::Node>(layout.nodes, layout.nodeCount) &&
+    if (!data.holds<std::uint16_t>(layout.firstBlocks, PrefixMatcher::blockCount) ||
+        !data.holds<std::uint32_t>(layout.firstNodes,
+                                   std::size_t(layout.firstBlockCount) * PrefixMatcher::blockSize))
+        return false;
+    const auto *blocks = data.at<std::uint16_t>(layout.firstBlocks);
+    for (std::size_t block = 0; block < PrefixMatcher::blockCount; ++block)
+        if (blocks[block] >= layout.firstBlockCount)
+            return false;
+    return data.holds<PrefixMatcher::Node>(layout.nodes, layout.nodeCount) &&
         data.holds<char16_t>(layout.childUnits, layout.nodeCount) &&
         data.holds<PrefixMatcher::Span>(layout.values, layout.valueCount) &&
         data.holds<char16_t>(layout.text, layout.textSize);
@@ -42,7 +49,9 @@ bool usable(const Data &data, const MatcherLayout &layout)
 PrefixMatcher matcher(const Data &data, const MatcherLayout &layout)
 {
     PrefixMatcher::Tables tables;
-    tables.firstNode = data.at<std::uint32_t>(layout.firstNode);
+    tables.firstBlocks = data.at<std::uint16_t>(layout.firstBlocks);
+    tables.firstNodes = data.at<std::uint32_t>(layout.firstNodes);
+    tables.firstBlockCount = layout.firstBlockCount;
     tables.nodes = data.at<PrefixMatcher::Node>(layout.nodes);
     tables.childUnits = data.at<char16_t>(layout.childUnits);
     tables.values = data.at<PrefixMatcher::Span>(layout.values);

@@ -16,7 +16,7 @@ namespace conversiontables {
 
 constexpr char magic[8] = { 'T', 'u', 'n', 'o', 'v', 'o', 'C', 'T' };
 // Raised whenever the layout changes.
-constexpr std::uint32_t version = 1;
+constexpr std::uint32_t version = 2;
 // Every table starts at a multiple of this, counted from the start of the data.
 constexpr std::uint32_t alignment = 16;
 constexpr std::uint32_t maxChainLength = 4;
@@ -24,11 +24,13 @@ constexpr std::uint32_t maxChainLength = 4;
 // Byte offsets from the start of the data, and counts of items.
 struct MatcherLayout
 {
-    std::uint32_t firstNode = 0;
+    std::uint32_t firstBlocks = 0;
+    std::uint32_t firstNodes = 0;
     std::uint32_t nodes = 0;
     std::uint32_t childUnits = 0;
     std::uint32_t values = 0;
     std::uint32_t text = 0;
+    std::uint32_t firstBlockCount = 0;
     std::uint32_t nodeCount = 0;
     std::uint32_t valueCount = 0;
     std::uint32_t textSize = 0;

@@ -86,7 +86,10 @@ public:
                         std::size_t(value.size()));
         }
         MatcherLayout layout;
-        layout.firstNode = place(tables.firstNode, PrefixMatcher::unitCount);
+        layout.firstBlocks = place(tables.firstBlocks, PrefixMatcher::blockCount);
+        layout.firstNodes = place(tables.firstNodes,
+                                  std::size_t(tables.firstBlockCount) * PrefixMatcher::blockSize);
+        layout.firstBlockCount = tables.firstBlockCount;
         layout.nodes = place(tables.nodes, tables.nodeCount);
         layout.childUnits = place(tables.childUnits, tables.nodeCount);
         layout.values = place(spans.data(), spans.size());

@@ -49,14 +49,17 @@ void PrefixMatcher::Entries::addUtf8(const std::string &key, const std::string &
 
 namespace {
 
-// The first-unit table of a matcher that has no keys.
-const std::uint32_t noFirstNodes[PrefixMatcher::unitCount] = {};
+// The first-unit table of a matcher that has no keys: every block is the empty block 0.
+const std::uint16_t noFirstBlocks[PrefixMatcher::blockCount] = {};
+const std::uint32_t noFirstNodes[PrefixMatcher::blockSize] = {};
 
 } // namespace
 
 PrefixMatcher::PrefixMatcher()
 {
-    m_tables.firstNode = noFirstNodes;
+    m_tables.firstBlocks = noFirstBlocks;
+    m_tables.firstNodes = noFirstNodes;
+    m_tables.firstBlockCount = 1;
 }
 
 PrefixMatcher::PrefixMatcher(Entries entries)
@@ -90,6 +93,7 @@ PrefixMatcher::PrefixMatcher(Entries entries)
     storage.nodes.emplace_back(); // index 0 stands for "no node"
     storage.childUnits.push_back(0);
     // The first units' nodes, one block, as every node's children are.
+    std::vector<std::uint32_t> firstNode(unitCount, 0);
     for (std::size_t begin = 0; begin < list.size();) {
         const char16_t unit = text[list[begin].key];
         std::size_t end = begin + 1;
@@ -98,12 +102,24 @@ PrefixMatcher::PrefixMatcher(Entries entries)
         const auto node = std::uint32_t(storage.nodes.size());
         storage.nodes.emplace_back();
         storage.childUnits.push_back(unit);
-        storage.firstNode[unit] = node;
+        firstNode[unit] = node;
         build(list, begin, end, 1, node);
         begin = end;
     }
 
-    m_tables.firstNode = storage.firstNode.data();
+    storage.firstNodes.assign(blockSize, 0);
+    for (std::size_t block = 0; block < blockCount; ++block) {
+        const auto begin = firstNode.begin() + std::ptrdiff_t(block * blockSize);
+        const auto end = begin + std::ptrdiff_t(blockSize);
+        if (std::all_of(begin, end, [](std::uint32_t node) { return node == 0; }))
+            continue;
+        storage.firstBlocks[block] = std::uint16_t(storage.firstNodes.size() / blockSize);
+        storage.firstNodes.insert(storage.firstNodes.end(), begin, end);
+    }
+
+    m_tables.firstBlocks = storage.firstBlocks.data();
+    m_tables.firstNodes = storage.firstNodes.data();
+    m_tables.firstBlockCount = std::uint32_t(storage.firstNodes.size() / blockSize);
     m_tables.nodes = storage.nodes.data();
     m_tables.childUnits = storage.childUnits.data();
     m_tables.values = storage.values.data();
@@ -150,7 +166,7 @@ void PrefixMatcher::build(const std::vector<Entries::Entry> &entries, std::size_
 
 bool PrefixMatcher::match(const char16_t *begin, const char16_t *end, Match &found) const
 {
-    std::uint32_t node = m_tables.firstNode[*begin];
+    std::uint32_t node = firstNode(*begin);
     if (node == 0)
         return false;
     found.value = -1;

@@ -12,7 +12,8 @@ namespace tunovo {
 // One dictionary as OpenCC matches it: a list of layers, each a set of key-to-value entries. At a
 // position the first layer with a key there wins, with its longest key; a later layer's longer
 // key does not. The layers share one trie over UTF-16 units, reached through a table of first
-// units, so a lookup costs one step per unit of the key it finds. The trie lies in a few flat
+// units (in blocks of 256, the empty ones shared), so a lookup costs one step per unit of the key
+// it finds. The trie lies in a few flat
 // tables that the matcher walks as they are: built from entries at run time (the user's phrases),
 // or compiled into the program (the dictionaries), where nothing is built at all.
 class PrefixMatcher final
@@ -60,16 +61,22 @@ public:
         std::uint32_t length = 0;
     };
     static constexpr std::size_t unitCount = 0x10000;
+    static constexpr std::size_t blockSize = 0x100;
+    static constexpr std::size_t blockCount = unitCount / blockSize;
 
     // The tables a matcher walks. Node 0 stands for "no node"; a node's children are a block,
     // sorted by their units.
     struct Tables
     {
-        const std::uint32_t *firstNode = nullptr; // unitCount: the node of each first unit, or 0
+        // The node of each first unit, or 0: firstNodes[firstBlocks[unit / 256] * 256 + unit %
+        // 256]. Block 0 is all zeros.
+        const std::uint16_t *firstBlocks = nullptr; // blockCount
+        const std::uint32_t *firstNodes = nullptr; // firstBlockCount * blockSize
         const Node *nodes = nullptr;
         const char16_t *childUnits = nullptr; // parallel to nodes: the unit that leads to each
         const Span *values = nullptr; // in text, one for each key
         const char16_t *text = nullptr;
+        std::uint32_t firstBlockCount = 0;
         std::uint32_t nodeCount = 0;
         std::uint32_t valueCount = 0;
         std::uint32_t textSize = 0;
@@ -86,7 +93,7 @@ public:
     PrefixMatcher &operator=(PrefixMatcher &&) = default;
 
     // Whether some key starts with this unit: false lets a caller pass a unit by at once.
-    bool mayStart(char16_t unit) const { return m_tables.firstNode[unit] != 0; }
+    bool mayStart(char16_t unit) const { return firstNode(unit) != 0; }
     // The key that OpenCC's DictGroup::MatchPrefix finds at the start of [begin, end).
     bool match(const char16_t *begin, const char16_t *end, Match &found) const;
     qsizetype count() const { return qsizetype(m_tables.valueCount); }
@@ -98,13 +105,19 @@ public:
 private:
     struct Storage
     {
-        std::vector<std::uint32_t> firstNode = std::vector<std::uint32_t>(unitCount, 0);
+        std::vector<std::uint16_t> firstBlocks = std::vector<std::uint16_t>(blockCount, 0);
+        std::vector<std::uint32_t> firstNodes;
         std::vector<Node> nodes;
         std::vector<char16_t> childUnits;
         std::vector<Span> values;
         std::vector<char16_t> text;
     };
 
+    std::uint32_t firstNode(char16_t unit) const
+    {
+        return m_tables.firstNodes[std::size_t(m_tables.firstBlocks[unit / blockSize]) * blockSize +
+                                   unit % blockSize];
+    }
     QStringView text(Span span) const
     {
         return QStringView(m_tables.text + span.start, qsizetype(span.length));
