@@ -42,7 +42,7 @@ bool usable(const Data &data, const MatcherLayout &layout)
             return false;
     return data.holds<PrefixMatcher::Node>(layout.nodes, layout.nodeCount) &&
         data.holds<char16_t>(layout.childUnits, layout.nodeCount) &&
-        data.holds<PrefixMatcher::Span>(layout.values, layout.valueCount) &&
+        data.holds<std::uint32_t>(layout.valueStarts, std::size_t(layout.valueCount) + 1) &&
         data.holds<char16_t>(layout.text, layout.textSize);
 }
 
@@ -54,7 +54,7 @@ PrefixMatcher matcher(const Data &data, const MatcherLayout &layout)
     tables.firstBlockCount = layout.firstBlockCount;
     tables.nodes = data.at<PrefixMatcher::Node>(layout.nodes);
     tables.childUnits = data.at<char16_t>(layout.childUnits);
-    tables.values = data.at<PrefixMatcher::Span>(layout.values);
+    tables.valueStarts = data.at<std::uint32_t>(layout.valueStarts);
     tables.text = data.at<char16_t>(layout.text);
     tables.nodeCount = layout.nodeCount;
     tables.valueCount = layout.valueCount;

@@ -16,7 +16,7 @@ namespace conversiontables {
 
 constexpr char magic[8] = { 'T', 'u', 'n', 'o', 'v', 'o', 'C', 'T' };
 // Raised whenever the layout changes.
-constexpr std::uint32_t version = 2;
+constexpr std::uint32_t version = 3;
 // Every table starts at a multiple of this, counted from the start of the data.
 constexpr std::uint32_t alignment = 16;
 constexpr std::uint32_t maxChainLength = 4;
@@ -28,7 +28,7 @@ struct MatcherLayout
     std::uint32_t firstNodes = 0;
     std::uint32_t nodes = 0;
     std::uint32_t childUnits = 0;
-    std::uint32_t values = 0;
+    std::uint32_t valueStarts = 0;
     std::uint32_t text = 0;
     std::uint32_t firstBlockCount = 0;
     std::uint32_t nodeCount = 0;

@@ -78,13 +78,14 @@ public:
     MatcherLayout placeMatcher(const PrefixMatcher &matcher, const std::vector<QString> &values)
     {
         const PrefixMatcher::Tables &tables = matcher.tables();
-        std::vector<PrefixMatcher::Span> spans;
+        std::vector<std::uint32_t> starts;
         std::u16string text;
         for (const QString &value : values) {
-            spans.push_back({ std::uint32_t(text.size()), std::uint32_t(value.size()) });
+            starts.push_back(std::uint32_t(text.size()));
             text.append(reinterpret_cast<const char16_t *>(value.utf16()),
                         std::size_t(value.size()));
         }
+        starts.push_back(std::uint32_t(text.size()));
         MatcherLayout layout;
         layout.firstBlocks = place(tables.firstBlocks, PrefixMatcher::blockCount);
         layout.firstNodes = place(tables.firstNodes,
@@ -92,10 +93,10 @@ public:
         layout.firstBlockCount = tables.firstBlockCount;
         layout.nodes = place(tables.nodes, tables.nodeCount);
         layout.childUnits = place(tables.childUnits, tables.nodeCount);
-        layout.values = place(spans.data(), spans.size());
+        layout.valueStarts = place(starts.data(), starts.size());
         layout.text = place(text.data(), text.size());
         layout.nodeCount = tables.nodeCount;
-        layout.valueCount = std::uint32_t(spans.size());
+        layout.valueCount = std::uint32_t(values.size());
         layout.textSize = std::uint32_t(text.size());
         return layout;
     }

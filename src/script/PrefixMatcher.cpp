@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 
 namespace tunovo {
 
@@ -52,6 +53,7 @@ namespace {
 // The first-unit table of a matcher that has no keys: every block is the empty block 0.
 const std::uint16_t noFirstBlocks[PrefixMatcher::blockCount] = {};
 const std::uint32_t noFirstNodes[PrefixMatcher::blockSize] = {};
+const std::uint32_t noValueStarts[1] = {};
 
 } // namespace
 
@@ -60,14 +62,18 @@ PrefixMatcher::PrefixMatcher()
     m_tables.firstBlocks = noFirstBlocks;
     m_tables.firstNodes = noFirstNodes;
     m_tables.firstBlockCount = 1;
+    m_tables.valueStarts = noValueStarts;
 }
 
 PrefixMatcher::PrefixMatcher(Entries entries)
     : m_storage(std::make_unique<Storage>())
 {
-    m_storage->text = std::move(entries.m_text);
+    m_storage->keyText = std::move(entries.m_text);
     std::vector<Entries::Entry> &list = entries.m_entries;
-    const char16_t *const text = m_storage->text.data();
+    for (const Entries::Entry &entry : list)
+        if (entry.layer < 0 || entry.layer > maxLayer)
+            throw std::invalid_argument("a dictionary layer out of range");
+    const char16_t *const text = m_storage->keyText.data();
     list.erase(std::remove_if(list.begin(), list.end(),
                               [](const Entries::Entry &entry) { return entry.keyLength == 0; }),
                list.end());
@@ -87,7 +93,7 @@ PrefixMatcher::PrefixMatcher(Entries entries)
 
     Storage &storage = *m_storage;
     m_keys.reserve(list.size());
-    storage.values.reserve(list.size());
+    storage.valueStarts.reserve(list.size() + 1);
     storage.nodes.reserve(list.size() * 2);
     storage.childUnits.reserve(list.size() * 2);
     storage.nodes.emplace_back(); // index 0 stands for "no node"
@@ -122,10 +128,11 @@ PrefixMatcher::PrefixMatcher(Entries entries)
     m_tables.firstBlockCount = std::uint32_t(storage.firstNodes.size() / blockSize);
     m_tables.nodes = storage.nodes.data();
     m_tables.childUnits = storage.childUnits.data();
-    m_tables.values = storage.values.data();
+    storage.valueStarts.push_back(std::uint32_t(storage.text.size()));
+    m_tables.valueStarts = storage.valueStarts.data();
     m_tables.text = storage.text.data();
     m_tables.nodeCount = std::uint32_t(storage.nodes.size());
-    m_tables.valueCount = std::uint32_t(storage.values.size());
+    m_tables.valueCount = std::uint32_t(storage.valueStarts.size() - 1);
     m_tables.textSize = std::uint32_t(storage.text.size());
 }
 
@@ -133,12 +140,15 @@ void PrefixMatcher::build(const std::vector<Entries::Entry> &entries, std::size_
                           std::size_t end, std::uint32_t depth, std::uint32_t node)
 {
     Storage &storage = *m_storage;
-    const char16_t *const text = storage.text.data();
+    const char16_t *const text = storage.keyText.data();
     if (entries[begin].keyLength == depth) {
-        storage.nodes[node].found = std::int32_t(storage.values.size());
-        storage.nodes[node].layer = entries[begin].layer;
-        m_keys.push_back({ entries[begin].key, entries[begin].keyLength });
-        storage.values.push_back({ entries[begin].value, entries[begin].valueLength });
+        const Entries::Entry &entry = entries[begin];
+        storage.nodes[node].found = std::int32_t(storage.valueStarts.size());
+        storage.nodes[node].countAndLayer |= std::uint32_t(entry.layer) << layerShift;
+        m_keys.push_back({ entry.key, entry.keyLength });
+        storage.valueStarts.push_back(std::uint32_t(storage.text.size()));
+        storage.text.insert(storage.text.end(), text + entry.value,
+                            text + entry.value + entry.valueLength);
         ++begin;
     }
     // The keys left are sorted and longer than depth: those with the same unit there are a run.
@@ -153,7 +163,7 @@ void PrefixMatcher::build(const std::vector<Entries::Entry> &entries, std::size_
         }
     }
     storage.nodes[node].firstChild = first;
-    storage.nodes[node].childCount = children;
+    storage.nodes[node].countAndLayer |= children;
     std::uint32_t child = first;
     for (std::size_t i = begin; i < end;) {
         std::size_t runEnd = i + 1;
@@ -174,16 +184,17 @@ bool PrefixMatcher::match(const char16_t *begin, const char16_t *end, Match &fou
     const char16_t *position = begin + 1;
     for (;;) {
         const Node &current = m_tables.nodes[node];
-        if (current.found >= 0 && current.layer <= bestLayer) {
-            bestLayer = current.layer;
+        if (current.found >= 0 && current.layer() <= bestLayer) {
+            bestLayer = current.layer();
             found.value = current.found;
             found.length = position - begin;
         }
-        if (position == end || current.childCount == 0)
+        const std::uint32_t childCount = current.childCount();
+        if (position == end || childCount == 0)
             break;
         const char16_t *units = m_tables.childUnits + current.firstChild;
-        const char16_t *child = std::lower_bound(units, units + current.childCount, *position);
-        if (child == units + current.childCount || *child != *position)
+        const char16_t *child = std::lower_bound(units, units + childCount, *position);
+        if (child == units + childCount || *child != *position)
             break;
         node = current.firstChild + std::uint32_t(child - units);
         ++position;

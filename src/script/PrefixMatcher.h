@@ -48,18 +48,21 @@ public:
         int value = -1; // index of the key and its value, for key() and value()
     };
 
+    // 12 bytes: the tables are mostly nodes.
     struct Node
     {
         std::uint32_t firstChild = 0;
-        std::uint32_t childCount = 0;
         std::int32_t found = -1;
-        std::int32_t layer = 0;
+        // The number of children in the low bits, the layer of the key found here above them.
+        std::uint32_t countAndLayer = 0;
+
+        std::uint32_t childCount() const { return countAndLayer & childCountMask; }
+        int layer() const { return int(countAndLayer >> layerShift); }
     };
-    struct Span
-    {
-        std::uint32_t start = 0;
-        std::uint32_t length = 0;
-    };
+    static constexpr unsigned layerShift = 17;
+    static constexpr std::uint32_t childCountMask = (std::uint32_t(1) << layerShift) - 1;
+    // Layers of entries must lie in [0, maxLayer].
+    static constexpr int maxLayer = (1 << (32 - layerShift)) - 1;
     static constexpr std::size_t unitCount = 0x10000;
     static constexpr std::size_t blockSize = 0x100;
     static constexpr std::size_t blockCount = unitCount / blockSize;
@@ -74,7 +77,8 @@ public:
         const std::uint32_t *firstNodes = nullptr; // firstBlockCount * blockSize
         const Node *nodes = nullptr;
         const char16_t *childUnits = nullptr; // parallel to nodes: the unit that leads to each
-        const Span *values = nullptr; // in text, one for each key
+        // Key i's value is text[valueStarts[i], valueStarts[i + 1]).
+        const std::uint32_t *valueStarts = nullptr; // valueCount + 1
         const char16_t *text = nullptr;
         std::uint32_t firstBlockCount = 0;
         std::uint32_t nodeCount = 0;
@@ -84,6 +88,7 @@ public:
 
     // Matches nothing.
     PrefixMatcher();
+    // Throws std::invalid_argument for a layer outside [0, maxLayer].
     explicit PrefixMatcher(Entries entries);
     // Walks tables that outlive it, as they lie.
     explicit PrefixMatcher(const Tables &tables)
@@ -97,30 +102,40 @@ public:
     // The key that OpenCC's DictGroup::MatchPrefix finds at the start of [begin, end).
     bool match(const char16_t *begin, const char16_t *end, Match &found) const;
     qsizetype count() const { return qsizetype(m_tables.valueCount); }
-    QStringView value(int index) const { return text(m_tables.values[std::size_t(index)]); }
+    QStringView value(int index) const
+    {
+        const std::uint32_t *const start = m_tables.valueStarts + index;
+        return QStringView(m_tables.text + start[0], qsizetype(start[1] - start[0]));
+    }
     // The keys, in the order of their indexes: kept only by a matcher built from entries.
-    QStringView key(int index) const { return text(m_keys[std::size_t(index)]); }
+    QStringView key(int index) const
+    {
+        const Span &span = m_keys[std::size_t(index)];
+        return QStringView(m_storage->keyText.data() + span.start, qsizetype(span.length));
+    }
     const Tables &tables() const { return m_tables; }
 
 private:
+    struct Span
+    {
+        std::uint32_t start = 0;
+        std::uint32_t length = 0;
+    };
     struct Storage
     {
         std::vector<std::uint16_t> firstBlocks = std::vector<std::uint16_t>(blockCount, 0);
         std::vector<std::uint32_t> firstNodes;
         std::vector<Node> nodes;
         std::vector<char16_t> childUnits;
-        std::vector<Span> values;
-        std::vector<char16_t> text;
+        std::vector<std::uint32_t> valueStarts;
+        std::vector<char16_t> text; // the values, in the order of their keys
+        std::vector<char16_t> keyText; // the entries' keys and values as they were given
     };
 
     std::uint32_t firstNode(char16_t unit) const
     {
         return m_tables.firstNodes[std::size_t(m_tables.firstBlocks[unit / blockSize]) * blockSize +
                                    unit % blockSize];
-    }
-    QStringView text(Span span) const
-    {
-        return QStringView(m_tables.text + span.start, qsizetype(span.length));
     }
     void build(const std::vector<Entries::Entry> &entries, std::size_t begin, std::size_t end,
                std::uint32_t depth, std::uint32_t node);
