@@ -2,6 +2,10 @@
 // comparing with `opencc -c s2tw.json` on the same file.
 //
 //   bench_convert --generate FILE     writes the 4 MiB Simplified text and exits
+//   bench_convert --song FILE         writes a Simplified LRC song of 60 lines and exits
+//   bench_convert --first FILE        loads FILE in the window and prints "first MS": the time
+//                                     from the click on mnuBig to the converted text shown, the
+//                                     first conversion of the process, nothing prepared before
 //   bench_convert FILE                loads FILE in the window, converts it, exits
 //   bench_convert --load-only FILE    the same without the conversion (start-up and load cost)
 //   bench_convert --converters FILE   converts FILE's lines in-process with Tunovo's converter and
@@ -26,12 +30,14 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +67,29 @@ int generate(const QString &path)
     return 0;
 }
 
+int generateSong(const QString &path)
+{
+    bench::Sequence sequence(20261214);
+    QByteArray bytes = "[ti:歌]\n[ar:歌手]\n";
+    for (int line = 0; line < 60; ++line) {
+        const int time = 1200 + line * 390;
+        bytes += QStringLiteral("[%1:%2.%3]")
+                     .arg(time / 6000, 2, 10, QLatin1Char('0'))
+                     .arg(time / 100 % 60, 2, 10, QLatin1Char('0'))
+                     .arg(time % 100, 2, 10, QLatin1Char('0'))
+                     .toUtf8();
+        // A song's lines are short: the first few words of a generated line.
+        bytes += bench::lyricLine(sequence).left(12 + sequence.below(10)).toUtf8();
+        bytes += '\n';
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    return 0;
+}
+
 void report(const char *phase, double ms)
 {
     std::fprintf(stderr, "  %-56s %9.1f ms\n", phase, ms);
@@ -74,7 +103,7 @@ void measureConversionParts(QPlainTextEdit *memo)
     timer.start();
     const QString error =
         tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error.reason;
-    report("conversion: dictionaries loaded, converter built", bench::milliseconds(timer));
+    report("conversion: converter ready", bench::milliseconds(timer));
     if (!error.isEmpty())
         std::fprintf(stderr, "  converter error: %s\n", qPrintable(error));
 
@@ -164,8 +193,7 @@ int compareConverters(const QString &path)
         return 1;
     }
     // The same configuration, so that both do the same work and must give the same text.
-    const opencc::SimpleConverter openCC(
-        (tunovo::scriptDataDirectory() + QStringLiteral("/s2tw.json")).toStdString());
+    const opencc::SimpleConverter openCC(TUNOVO_CONVERSION_DATA_DIR "/s2tw.json");
 
     QElapsedTimer timer;
     timer.start();
@@ -192,14 +220,17 @@ int main(int argc, char *argv[])
         arguments.append(QString::fromLocal8Bit(argv[i]));
     if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--generate"))
         return generate(arguments.at(1));
+    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--song"))
+        return generateSong(arguments.at(1));
     if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--converters"))
         return compareConverters(arguments.at(1));
+    const bool first = arguments.removeAll(QStringLiteral("--first")) > 0;
     const bool phases = arguments.removeAll(QStringLiteral("--phases")) > 0;
     const bool loadOnly = arguments.removeAll(QStringLiteral("--load-only")) > 0;
     if (arguments.size() != 1) {
         std::fprintf(stderr,
-                     "usage: bench_convert --generate FILE | --converters FILE | [--phases] "
-                     "[--load-only] FILE\n");
+                     "usage: bench_convert --generate FILE | --song FILE | --converters FILE | "
+                     "--first FILE | [--phases] [--load-only] FILE\n");
         return 2;
     }
     const QByteArray path = QFile::encodeName(arguments.constFirst());
@@ -221,6 +252,22 @@ int main(int argc, char *argv[])
     if (!memo || !mnuBig) {
         std::fprintf(stderr, "the window has no Memo1 or mnuBig\n");
         return 1;
+    }
+
+    if (first) {
+        // An error box would wait for a click that never comes.
+        QTimer::singleShot(10000, [] {
+            std::fprintf(stderr, "the conversion did not finish\n");
+            std::_Exit(1);
+        });
+        const QString before = memo->toPlainText();
+        timer.restart();
+        mnuBig->trigger();
+        QCoreApplication::processEvents();
+        std::printf("first %.2f\n", bench::milliseconds(timer));
+        if (memo->toPlainText() == before)
+            std::fprintf(stderr, "warning: the text is the same after the conversion\n");
+        return 0;
     }
 
     if (phases) {
@@ -251,7 +298,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "warning: the first line is the same after the conversion\n");
     }
     if (phases && !loadOnly)
-        report("command mnuBig (converter already built)", conversion);
+        report("command mnuBig", conversion);
 
     if (phases)
         report("total before the window is torn down", bench::milliseconds(total));

@@ -1,5 +1,6 @@
-// Tunovo's converter (ChainConverter) against OpenCC's own Converter, built by libopencc from the
-// same configuration (s2tw.json and tw2s.json of Tunovo's data), on text made of the
+// Tunovo's converters, as built into the programs, against OpenCC's own Converter, built by
+// libopencc from the configuration their tables were made from (s2tw.json and tw2s.json of
+// Tunovo's data, with OpenCC's installed dictionaries), on text made of the
 // dictionaries' own keys: whole keys, their beginnings, single characters of them, and arbitrary
 // characters, so that overlapping phrases, near misses and the chain's later steps are met
 // often. Traps on any difference. Text without zero characters and lone surrogates, which OpenCC
@@ -8,7 +9,7 @@
 #include "FuzzSupport.h"
 #include "script/ChainConverter.h"
 #include "script/ConversionConfig.h"
-#include "script/ScriptConversion.h"
+#include "script/ConversionTables.h"
 
 #include <opencc/Config.hpp>
 #include <opencc/Conversion.hpp>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,18 +37,20 @@ using fuzz::check;
 struct Pair
 {
     opencc::ConverterPtr openCC;
-    std::unique_ptr<tunovo::ChainConverter> ours;
+    const tunovo::ChainConverter *ours = nullptr;
 };
 
-Pair load(const char *name)
+Pair load(const char *name, tunovo::conversiontables::Direction direction)
 {
-    const QString path = tunovo::scriptDataDirectory() + QLatin1Char('/') + QLatin1String(name);
+    const QString path = QStringLiteral(TUNOVO_CONVERSION_DATA_DIR "/") + QLatin1String(name);
     const tunovo::ResolvedConfig config = tunovo::resolveConversionConfig(path);
     check(config.error.isEmpty());
     Pair pair;
     pair.openCC =
         opencc::Config().NewFromString(config.json, QFileInfo(path).absolutePath().toStdString());
-    pair.ours = std::make_unique<tunovo::ChainConverter>(*pair.openCC);
+    QString error;
+    pair.ours = tunovo::builtInConverter(direction, error);
+    check(pair.ours != nullptr);
     return pair;
 }
 
@@ -69,8 +73,10 @@ const Setup &setup()
     static const Setup loaded = [] {
         Setup result;
         QSet<QString> keys;
-        for (const char *name : { "s2tw.json", "tw2s.json" }) {
-            result.pairs.push_back(load(name));
+        for (const auto &[name, direction] :
+             { std::pair { "s2tw.json", tunovo::conversiontables::ToTraditional },
+               std::pair { "tw2s.json", tunovo::conversiontables::ToSimplified } }) {
+            result.pairs.push_back(load(name, direction));
             const opencc::Converter &openCC = *result.pairs.back().openCC;
             addKeys(
                 std::dynamic_pointer_cast<opencc::MaxMatchSegmentation>(openCC.GetSegmentation())

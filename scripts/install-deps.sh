@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev qt6-qpa-plugins qt6-translations-l10n
-    libopencc-dev libopencc-data opencc # opencc: opencc_dict compiles our phrase dictionaries
+    # the conversion tables are made from OpenCC's dictionaries at build time; opencc_dict compiles
+    # ours, and the tests compare with the opencc tool
+    libopencc-dev libopencc-data opencc
     libuchardet-dev
     fonts-arphic-uming fonts-dejavu-core
 )

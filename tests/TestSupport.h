@@ -1,7 +1,5 @@
 #pragma once
 
-#include "script/ScriptConversion.h"
-
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -132,19 +130,4 @@ public:
 
 private:
     QByteArray m_folder;
-};
-
-// Restores OpenCC's data folder however the test ends.
-class DataDirectoryGuard final
-{
-public:
-    DataDirectoryGuard()
-        : m_saved(tunovo::scriptDataDirectory())
-    { }
-    ~DataDirectoryGuard() { tunovo::setScriptDataDirectory(m_saved); }
-    DataDirectoryGuard(const DataDirectoryGuard &) = delete;
-    DataDirectoryGuard &operator=(const DataDirectoryGuard &) = delete;
-
-private:
-    QString m_saved;
 };

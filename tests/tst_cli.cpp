@@ -130,6 +130,8 @@ private slots:
     void neverReplacesAnInputWithALossyText();
     void convertsWithPhrasesAndLeavesJapanese_data();
     void convertsWithPhrasesAndLeavesJapanese();
+    void convertsWithNoDataFiles_data();
+    void convertsWithNoDataFiles();
 
     // Closed descriptors, limits, signals and odd names.
     void keepsMessagesOutOfOutputsWhenStreamsAreClosed_data();
@@ -918,6 +920,43 @@ void TestCli::convertsWithPhrasesAndLeavesJapanese_data()
     QTest::newRow("a missing phrase file")
         << QStringList { u("-t"), u("--phrases"), u("nothing.txt") } << QByteArray() << 1
         << QByteArray() << u("tunovo-cli: nothing.txt: No such file or directory\n");
+}
+
+// The conversion tables are part of the program: a copy of it alone in a folder, with no data
+// folder beside it or where it was installed, converts with Tunovo's phrases as well as OpenCC's.
+void TestCli::convertsWithNoDataFiles_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QByteArray>("in");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("-t, a phrase of Tunovo's")
+        << u("-t") << QByteArray("[00:01]你发如雪\n") << QByteArray("你髮如雪\n");
+    QTest::newRow("-t, OpenCC's") << u("-t") << QByteArray("头发和面条\n")
+                                  << QByteArray("頭髮和麵條\n");
+    QTest::newRow("-s, Taiwan forms back")
+        << u("-s") << QByteArray("[00:02]看著裡面的頭髮\n") << QByteArray("看着里面的头发\n");
+}
+
+void TestCli::convertsWithNoDataFiles()
+{
+    QFETCH(QString, option);
+    QFETCH(QByteArray, in);
+    QFETCH(QByteArray, out);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString alone = folder.filePath(u("bin/tunovo-cli"));
+    QVERIFY(QDir(folder.path()).mkpath(u("bin")));
+    QVERIFY(QFile::copy(QStringLiteral(TUNOVO_CLI), alone));
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(alone, { option, u("-q"), u("--eol"), u("lf"), u("-") });
+    process.write(in);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60'000));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), out);
 }
 
 void TestCli::convertsWithPhrasesAndLeavesJapanese()

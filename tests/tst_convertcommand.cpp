@@ -30,8 +30,6 @@ private slots:
     void longWrappedLineStaysOneLine();
     void leavesNoUndoAndCaretAtEnd_data();
     void leavesNoUndoAndCaretAtEnd();
-    void reportsMissingData_data();
-    void reportsMissingData();
 };
 
 void TestConvertCommand::convertsWholeLines_data()
@@ -132,73 +130,6 @@ void TestConvertCommand::leavesNoUndoAndCaretAtEnd()
     QCOMPARE(form.currentFileName(), fileName);
     QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(memoText(form), expected);
-}
-
-void TestConvertCommand::reportsMissingData_data()
-{
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("config");
-    QTest::addColumn<QByteArray>("configBytes"); // null: the file is missing
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("converted");
-
-    QTest::newRow("mnuBig, no data") << QStringLiteral("mnuBig") << QStringLiteral("s2tw.json")
-                                     << QByteArray() << u("头发\n") << u("頭髮\n");
-    QTest::newRow("mnuGB, no data") << QStringLiteral("mnuGB") << QStringLiteral("tw2s.json")
-                                    << QByteArray() << u("頭髮\n") << u("头发\n");
-    QTest::newRow("mnuBig, broken configuration")
-        << QStringLiteral("mnuBig") << QStringLiteral("s2tw.json") << QByteArray("{ \"name\": ")
-        << u("头发\n") << u("頭髮\n");
-}
-
-void TestConvertCommand::reportsMissingData()
-{
-    QFETCH(QString, command);
-    QFETCH(QString, config);
-    QFETCH(QByteArray, configBytes);
-    QFETCH(QString, text);
-    QFETCH(QString, converted);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString configPath = dir.filePath(config);
-    if (!configBytes.isNull())
-        QVERIFY(writeBytes(configPath, configBytes));
-    TForm1 form(title, QByteArray());
-    memoOf(form)->setPlainText(text);
-
-    QString error;
-    QString caption;
-    {
-        DataDirectoryGuard restore;
-        tunovo::setScriptDataDirectory(dir.path());
-        ModalSteps steps;
-        steps.add(isErrorBox, [&](QWidget *box) {
-            error = static_cast<QMessageBox *>(box)->text();
-            caption = box->windowTitle();
-            pressOk(box);
-        });
-        triggerAction(form, command);
-        QVERIFY2(steps.allAnswered(), steps.report());
-        QCOMPARE(memoText(form), text);
-    }
-
-    QCOMPARE(caption, title);
-    if (configBytes.isNull()) {
-        QCOMPARE(error,
-                 QStringLiteral("The Chinese conversion data of OpenCC is missing "
-                                "(\"%1\" does not exist)")
-                     .arg(configPath));
-    } else {
-        const QString start =
-            QStringLiteral("The Chinese conversion data of OpenCC cannot be read (%1: ")
-                .arg(configPath);
-        QVERIFY2(error.startsWith(start) && error.endsWith(QLatin1Char(')')), qPrintable(error));
-    }
-
-    // With the data back in place the same window converts again.
-    triggerAction(form, command);
-    QCOMPARE(memoText(form), converted);
 }
 
 QTEST_MAIN(TestConvertCommand)

@@ -35,7 +35,6 @@ private slots:
     void convertsPiecesInParallelAsLineByLine();
     void matchesOpenCCsOwnTool_data();
     void matchesOpenCCsOwnTool();
-    void reportsMissingData();
     void loadsPhraseOverrides_data();
     void loadsPhraseOverrides();
     void refusesAnOversizedPhraseList();
@@ -224,9 +223,10 @@ void TestScript::matchesOpenCCsOwnTool()
     }
     QVERIFY(lines.size() > 10);
 
-    // The same configuration as the converter's: Tunovo's phrases layered before OpenCC's.
+    // The configuration the converter's tables were made from: Tunovo's phrases layered before
+    // OpenCC's.
     QProcess process;
-    process.start(tool, { u("-c"), tunovo::scriptDataDirectory() + QLatin1Char('/') + config });
+    process.start(tool, { u("-c"), QStringLiteral(TUNOVO_CONVERSION_DATA_DIR "/") + config });
     QVERIFY(process.waitForStarted());
     process.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     process.closeWriteChannel();
@@ -238,29 +238,6 @@ void TestScript::matchesOpenCCsOwnTool()
         expected.removeLast();
 
     QCOMPARE(tunovo::convertLines(lines, target), expected);
-}
-
-void TestScript::reportsMissingData()
-{
-    const DataDirectoryGuard guard;
-    QTemporaryDir empty;
-    QVERIFY(empty.isValid());
-    tunovo::setScriptDataDirectory(empty.path());
-
-    const tunovo::Error error = tunovo::prepareScriptConverter(ChineseScript::Simplified).error;
-    QCOMPARE(error.kind, tunovo::ErrorKind::ConverterUnavailable);
-    QVERIFY(error.reason.contains(u("OpenCC")));
-    QVERIFY(error.reason.contains(empty.path()));
-    // Lines come back untouched rather than emptied.
-    QCOMPARE(tunovo::convertLines({ u("頭髮") }, ChineseScript::Simplified),
-             QStringList { u("頭髮") });
-
-    QFile broken(empty.filePath(u("s2tw.json")));
-    QVERIFY(broken.open(QIODevice::WriteOnly));
-    broken.write("{ not json");
-    broken.close();
-    QVERIFY(tunovo::prepareScriptConverter(ChineseScript::Traditional)
-                .error.reason.contains(u("cannot be read")));
 }
 
 void TestScript::loadsPhraseOverrides_data()

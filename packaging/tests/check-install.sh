@@ -36,8 +36,15 @@ outside=$(cd "$stage" && find . \( -type f -o -type l \) -not -path ".$prefix/*"
 [ -x "$root/bin/tunovo-cli" ] && pass "bin/tunovo-cli" || fail "bin/tunovo-cli missing or not executable"
 "$root/bin/tunovo-cli" --version | grep -qx "tunovo-cli $version" && pass "tunovo-cli --version" \
     || fail "tunovo-cli --version does not say $version"
-# The installed program finds Tunovo's own dictionaries beside it: 头发 is 頭髮 only through them
-# or OpenCC's, 你发如雪 is 你髮如雪 only through Tunovo's.
+for program in tunovo tunovo-cli; do
+    if readelf -d "$root/bin/$program" | grep NEEDED | grep -q opencc; then
+        fail "bin/$program links libopencc"
+    else
+        pass "bin/$program does not link libopencc"
+    fi
+done
+# The installed program converts with the tables built into it: 头发 is 頭髮 only through
+# OpenCC's dictionaries or Tunovo's, 你发如雪 is 你髮如雪 only through Tunovo's.
 converted=$(printf '[00:01]你发如雪\n' | LC_ALL=C.UTF-8 "$root/bin/tunovo-cli" -q -t --eol lf -)
 [ "$converted" = "你髮如雪" ] && pass "the installed tunovo-cli converts with Tunovo's phrases" \
     || fail "the installed tunovo-cli converts 你发如雪 to '$converted'"
@@ -123,11 +130,16 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Maintainer)" = "Tunovo project <tunovo@example.org>" ] && pass "Maintainer" \
     || fail "Maintainer is '$(field Maintainer)'"
 depends=$(field Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*//')
-for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libopencc1.1 \
-    libopencc-data libuchardet0; do
+for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libuchardet0; do
     grep -qx "$package" <<<"$depends" && pass "Depends on $package" \
         || fail "Depends lacks $package: $(field Depends)"
 done
+# OpenCC is needed to build the conversion tables, not to run the programs.
+if grep -q opencc <<<"$depends"; then
+    fail "Depends names OpenCC: $(field Depends)"
+else
+    pass "Depends names no OpenCC package"
+fi
 field Depends | tr ',' '\n' | grep -qx ' *fonts-arphic-uming | fonts-noto-cjk' \
     && pass "Depends on a Song-style CJK font" || fail "Depends lacks the CJK font: $(field Depends)"
 recommends=$(field Recommends | tr -d ' ' | tr ',' '\n')
@@ -142,11 +154,13 @@ outside=$(grep -v '^\./usr/' "$work/contents" | grep -vx '\./' || true)
 for file in ./usr/bin/tunovo ./usr/bin/tunovo-cli ./usr/share/man/man1/tunovo-cli.1.gz \
     ./usr/share/man/man1/tunovo.1.gz ./usr/share/applications/tunovo.desktop \
     "${completions[@]/#/./usr/}" ./usr/$metainfo ./usr/share/doc/tunovo/copyright \
-    ./usr/share/doc/tunovo/changelog.gz ./usr/share/tunovo/conversion/s2tw.json \
-    ./usr/share/tunovo/conversion/tw2s.json \
+    ./usr/share/doc/tunovo/changelog.gz \
     ./usr/share/mime/packages/tunovo.xml ./usr/share/icons/hicolor/scalable/apps/tunovo.svg; do
     grep -qx "$file" "$work/contents" && pass "package holds $file" || fail "package lacks $file"
 done
+grep -q '^\./usr/share/tunovo' "$work/contents" \
+    && fail "package holds data under share/tunovo, which nothing reads" \
+    || pass "package holds no data folder: the conversion tables are in the programs"
 for size in "${icon_sizes[@]}"; do
     file=./usr/share/icons/hicolor/${size}x${size}/apps/tunovo.png
     grep -qx "$file" "$work/contents" && pass "package holds $file" || fail "package lacks $file"

@@ -1,42 +1,10 @@
 #include "ChainConverter.h"
 
-#include <opencc/Conversion.hpp>
-#include <opencc/ConversionChain.hpp>
-#include <opencc/Converter.hpp>
-#include <opencc/DictGroup.hpp>
-#include <opencc/Lexicon.hpp>
-#include <opencc/MaxMatchSegmentation.hpp>
-
-#include <stdexcept>
 #include <utility>
 
 namespace tunovo {
 
 namespace {
-
-// A group's dictionaries in order, nested groups opened: DictGroup asks them in this order and
-// takes the first that has a key at the place.
-void collectLayers(const opencc::DictPtr &dict, PrefixMatcher::Entries &entries, int &layer)
-{
-    if (const auto group = std::dynamic_pointer_cast<opencc::DictGroup>(dict)) {
-        for (const opencc::DictPtr &member : group->GetDicts())
-            collectLayers(member, entries, layer);
-        return;
-    }
-    // Held here: a group's lexicon is made for the call and gone after the statement.
-    const opencc::LexiconPtr lexicon = dict->GetLexicon();
-    for (const auto &entry : *lexicon)
-        entries.addUtf8(entry->Key(), entry->GetDefault(), layer);
-    ++layer;
-}
-
-PrefixMatcher matcherFor(const opencc::DictPtr &dict)
-{
-    PrefixMatcher::Entries entries;
-    int layer = 0;
-    collectLayers(dict, entries, layer);
-    return PrefixMatcher(std::move(entries));
-}
 
 void append(QString &out, const char16_t *begin, const char16_t *end)
 {
@@ -63,45 +31,22 @@ void convertStep(const PrefixMatcher &dict, const char16_t *begin, const char16_
 
 } // namespace
 
-ChainConverter::ChainConverter(const opencc::Converter &openCC)
+ChainConverter::ChainConverter(PrefixMatcher segmentation, std::vector<PrefixMatcher> chain,
+                               const std::uint64_t *inert)
+    : m_segmentation(std::move(segmentation))
+    , m_chain(std::move(chain))
+    , m_inert(inert)
+{ }
+
+void ChainConverter::convertSegment(const std::vector<PrefixMatcher> &chain, const char16_t *begin,
+                                    const char16_t *end, QString &out)
 {
-    const auto segmentation =
-        std::dynamic_pointer_cast<opencc::MaxMatchSegmentation>(openCC.GetSegmentation());
-    if (!segmentation)
-        throw std::runtime_error("only the segmentation \"mmseg\" is supported");
-    m_segmentation = matcherFor(segmentation->GetDict());
-    for (const opencc::ConversionPtr &conversion : openCC.GetConversionChain()->GetConversions())
-        m_chain.push_back(matcherFor(conversion->GetDict()));
-
-    const auto takeKeyUnits = [this](const PrefixMatcher &dict) {
-        for (std::size_t unit = 0; unit < m_inert.size(); ++unit)
-            m_inert[unit] = m_inert[unit] && !dict.keyUnits()[unit];
-    };
-    takeKeyUnits(m_segmentation);
-    for (const PrefixMatcher &dict : m_chain)
-        takeKeyUnits(dict);
-
-    // All in one string: a string each would cost more to make than the conversions.
-    QString values;
-    m_segmentValueStarts.reserve(std::size_t(m_segmentation.count()) + 1);
-    for (int i = 0; i < m_segmentation.count(); ++i) {
-        m_segmentValueStarts.push_back(values.size());
-        const QStringView key = m_segmentation.key(i);
-        convertSegment(key.utf16(), key.utf16() + key.size(), values);
-    }
-    m_segmentValueStarts.push_back(values.size());
-    values.squeeze();
-    m_segmentValues = values;
-}
-
-void ChainConverter::convertSegment(const char16_t *begin, const char16_t *end, QString &out) const
-{
-    if (m_chain.empty()) {
+    if (chain.empty()) {
         append(out, begin, end);
         return;
     }
-    if (m_chain.size() == 1) {
-        convertStep(m_chain.front(), begin, end, out);
+    if (chain.size() == 1) {
+        convertStep(chain.front(), begin, end, out);
         return;
     }
     // Each step reads what the one before it wrote; the buffers are kept for the next segment.
@@ -109,15 +54,15 @@ void ChainConverter::convertSegment(const char16_t *begin, const char16_t *end, 
     QString *from = &buffers[0];
     QString *to = &buffers[1];
     from->clear();
-    convertStep(m_chain.front(), begin, end, *from);
-    for (std::size_t step = 1; step + 1 < m_chain.size(); ++step) {
+    convertStep(chain.front(), begin, end, *from);
+    for (std::size_t step = 1; step + 1 < chain.size(); ++step) {
         to->clear();
         const auto *text = reinterpret_cast<const char16_t *>(from->utf16());
-        convertStep(m_chain[step], text, text + from->size(), *to);
+        convertStep(chain[step], text, text + from->size(), *to);
         std::swap(from, to);
     }
     const auto *text = reinterpret_cast<const char16_t *>(from->utf16());
-    convertStep(m_chain.back(), text, text + from->size(), out);
+    convertStep(chain.back(), text, text + from->size(), out);
 }
 
 void ChainConverter::convert(QStringView text, QString &out, const PrefixMatcher *overrides) const
@@ -140,17 +85,14 @@ void ChainConverter::convert(QStringView text, QString &out, const PrefixMatcher
         }
         const char16_t *const start = position++;
         if (start == matchedAt ||
-            (!m_inert[*start] && m_segmentation.mayStart(*start) &&
+            (!inert(*start) && m_segmentation.mayStart(*start) &&
              m_segmentation.match(start, end, matched))) {
-            const auto index = std::size_t(matched.value);
-            out += QStringView(m_segmentValues)
-                       .sliced(m_segmentValueStarts[index],
-                               m_segmentValueStarts[index + 1] - m_segmentValueStarts[index]);
+            out += m_segmentation.value(matched.value);
             position = start + matched.length;
             continue;
         }
-        if (m_inert[*start]) {
-            while (position < end && m_inert[*position] &&
+        if (inert(*start)) {
+            while (position < end && inert(*position) &&
                    !(overrides && overrides->mayStart(*position)))
                 ++position;
             append(out, start, position);
@@ -158,7 +100,7 @@ void ChainConverter::convert(QStringView text, QString &out, const PrefixMatcher
         }
         // Characters where no key starts make one segment, as in OpenCC; an inert character
         // ends it early, which changes nothing, since no key can reach across it.
-        while (position < end && !m_inert[*position] && !overrideAt(position, found)) {
+        while (position < end && !inert(*position) && !overrideAt(position, found)) {
             if (m_segmentation.mayStart(*position) &&
                 m_segmentation.match(position, end, matched)) {
                 matchedAt = position;
@@ -166,7 +108,7 @@ void ChainConverter::convert(QStringView text, QString &out, const PrefixMatcher
             }
             ++position;
         }
-        convertSegment(start, position, out);
+        convertSegment(m_chain, start, position, out);
     }
 }
 

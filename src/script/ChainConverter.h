@@ -5,42 +5,41 @@
 #include <QString>
 #include <QStringView>
 
-#include <memory>
+#include <cstdint>
 #include <vector>
-
-namespace opencc {
-class Converter;
-}
 
 namespace tunovo {
 
-// OpenCC's conversion, done over dictionaries it has loaded: the text is cut into segments by
-// longest match in the segmentation dictionary (characters between matches make one segment),
-// then each segment goes through every dictionary of the chain in turn. What a matched segment
-// becomes is worked out once, when the converter is built. Equals opencc::Converter::Convert on
-// the same configuration for any text without a zero character; this one also takes text with
-// zero characters and unpaired surrogates, and passes them through.
+// OpenCC's conversion, over dictionaries taken from OpenCC's configuration at build time: the text
+// is cut into segments by longest match in the segmentation dictionary (characters between
+// matches make one segment), then each segment goes through every dictionary of the chain in
+// turn. Equals opencc::Converter::Convert on the same configuration for any text without a zero
+// character; this one also takes text with zero characters and unpaired surrogates, and passes
+// them through.
 class ChainConverter final
 {
 public:
-    // Throws std::runtime_error when the configuration uses a segmentation other than OpenCC's
-    // longest match.
-    explicit ChainConverter(const opencc::Converter &openCC);
+    // segmentation's values are what each of its keys becomes through the chain, worked out when
+    // the tables were made, so a matched segment is one append. inert holds a bit for each UTF-16
+    // unit that occurs in no key of any of the dictionaries: nothing is ever matched across one.
+    // The inert bits must outlive the converter.
+    ChainConverter(PrefixMatcher segmentation, std::vector<PrefixMatcher> chain,
+                   const std::uint64_t *inert);
 
     // Appends `text` converted to `out`; keys of `overrides`, when given, win over everything at
     // the place where they start, and their values go out as they are.
     void convert(QStringView text, QString &out, const PrefixMatcher *overrides = nullptr) const;
 
+    // What the chain makes of one segment: how the segmentation's values are worked out.
+    static void convertSegment(const std::vector<PrefixMatcher> &chain, const char16_t *begin,
+                               const char16_t *end, QString &out);
+
 private:
-    void convertSegment(const char16_t *begin, const char16_t *end, QString &out) const;
+    bool inert(char16_t unit) const { return (m_inert[unit >> 6] >> (unit & 63)) & 1; }
 
     PrefixMatcher m_segmentation;
     std::vector<PrefixMatcher> m_chain;
-    // What each key of the segmentation dictionary becomes through the chain, one after another.
-    QString m_segmentValues;
-    std::vector<qsizetype> m_segmentValueStarts;
-    // Units that occur in no key: nothing is ever matched across them.
-    std::vector<bool> m_inert = std::vector<bool>(0x10000, true);
+    const std::uint64_t *m_inert;
 };
 
 } // namespace tunovo

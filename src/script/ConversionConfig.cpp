@@ -37,18 +37,6 @@ QJsonValue resolveFiles(const QJsonValue &value, const QDir &own, const QDir &op
 
 } // namespace
 
-QString defaultConversionDataDirectory()
-{
-    const QString suffix = QStringLiteral("/share/tunovo/conversion");
-    // Resolved through /proc, which needs no QCoreApplication, so the core works without one.
-    const QFileInfo program(QStringLiteral("/proc/self/exe"));
-    const QString beside = QDir::cleanPath(QFileInfo(program.canonicalFilePath()).absolutePath() +
-                                           QStringLiteral("/..") + suffix);
-    if (QFileInfo::exists(beside + QStringLiteral("/s2tw.json")))
-        return beside;
-    return QStringLiteral(TUNOVO_INSTALL_PREFIX) + suffix;
-}
-
 ResolvedConfig resolveConversionConfig(const QString &configPath)
 {
     QFile file(configPath);

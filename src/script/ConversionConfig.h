@@ -6,11 +6,6 @@
 
 namespace tunovo {
 
-// The folder with Tunovo's configurations (s2tw.json, tw2s.json) and its own dictionaries:
-// share/tunovo/conversion beside the program's bin folder, which is where both the build and the
-// install put them, else the folder it was installed to.
-QString defaultConversionDataDirectory();
-
 // The configuration at configPath as OpenCC's Config::NewFromString takes it, with every dictionary
 // file given by its full path: the configuration's own folder first, then OpenCC's data folder.
 // OpenCC itself would look in the working folder first. Returns the reason when the file cannot

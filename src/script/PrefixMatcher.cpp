@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 
 namespace tunovo {
 
@@ -47,11 +48,32 @@ void PrefixMatcher::Entries::addUtf8(const std::string &key, const std::string &
     m_entries.push_back(entry);
 }
 
-PrefixMatcher::PrefixMatcher(Entries entries)
-    : m_text(std::move(entries.m_text))
+namespace {
+
+// The first-unit table of a matcher that has no keys: every block is the empty block 0.
+const std::uint16_t noFirstBlocks[PrefixMatcher::blockCount] = {};
+const std::uint32_t noFirstNodes[PrefixMatcher::blockSize] = {};
+const std::uint32_t noValueStarts[1] = {};
+
+} // namespace
+
+PrefixMatcher::PrefixMatcher()
 {
+    m_tables.firstBlocks = noFirstBlocks;
+    m_tables.firstNodes = noFirstNodes;
+    m_tables.firstBlockCount = 1;
+    m_tables.valueStarts = noValueStarts;
+}
+
+PrefixMatcher::PrefixMatcher(Entries entries)
+    : m_storage(std::make_unique<Storage>())
+{
+    m_storage->keyText = std::move(entries.m_text);
     std::vector<Entries::Entry> &list = entries.m_entries;
-    const char16_t *const text = m_text.data();
+    for (const Entries::Entry &entry : list)
+        if (entry.layer < 0 || entry.layer > maxLayer)
+            throw std::invalid_argument("a dictionary layer out of range");
+    const char16_t *const text = m_storage->keyText.data();
     list.erase(std::remove_if(list.begin(), list.end(),
                               [](const Entries::Entry &entry) { return entry.keyLength == 0; }),
                list.end());
@@ -69,54 +91,79 @@ PrefixMatcher::PrefixMatcher(Entries entries)
                            }),
                list.end());
 
-    for (const Entries::Entry &entry : list)
-        for (const char16_t unit : keyOf(entry))
-            m_keyUnits[unit] = true;
-
-    m_found.reserve(list.size());
-    m_nodes.reserve(list.size() * 2);
-    m_childUnits.reserve(list.size() * 2);
-    m_nodes.emplace_back(); // index 0 stands for "no node"
-    m_childUnits.push_back(0);
+    Storage &storage = *m_storage;
+    m_keys.reserve(list.size());
+    storage.valueStarts.reserve(list.size() + 1);
+    storage.nodes.reserve(list.size() * 2);
+    storage.childUnits.reserve(list.size() * 2);
+    storage.nodes.emplace_back(); // index 0 stands for "no node"
+    storage.childUnits.push_back(0);
     // The first units' nodes, one block, as every node's children are.
+    std::vector<std::uint32_t> firstNode(unitCount, 0);
     for (std::size_t begin = 0; begin < list.size();) {
         const char16_t unit = text[list[begin].key];
         std::size_t end = begin + 1;
         while (end < list.size() && text[list[end].key] == unit)
             ++end;
-        const auto node = std::uint32_t(m_nodes.size());
-        m_nodes.emplace_back();
-        m_childUnits.push_back(unit);
-        m_firstNode[unit] = node;
+        const auto node = std::uint32_t(storage.nodes.size());
+        storage.nodes.emplace_back();
+        storage.childUnits.push_back(unit);
+        firstNode[unit] = node;
         build(list, begin, end, 1, node);
         begin = end;
     }
+
+    storage.firstNodes.assign(blockSize, 0);
+    for (std::size_t block = 0; block < blockCount; ++block) {
+        const auto begin = firstNode.begin() + std::ptrdiff_t(block * blockSize);
+        const auto end = begin + std::ptrdiff_t(blockSize);
+        if (std::all_of(begin, end, [](std::uint32_t node) { return node == 0; }))
+            continue;
+        storage.firstBlocks[block] = std::uint16_t(storage.firstNodes.size() / blockSize);
+        storage.firstNodes.insert(storage.firstNodes.end(), begin, end);
+    }
+
+    m_tables.firstBlocks = storage.firstBlocks.data();
+    m_tables.firstNodes = storage.firstNodes.data();
+    m_tables.firstBlockCount = std::uint32_t(storage.firstNodes.size() / blockSize);
+    m_tables.nodes = storage.nodes.data();
+    m_tables.childUnits = storage.childUnits.data();
+    storage.valueStarts.push_back(std::uint32_t(storage.text.size()));
+    m_tables.valueStarts = storage.valueStarts.data();
+    m_tables.text = storage.text.data();
+    m_tables.nodeCount = std::uint32_t(storage.nodes.size());
+    m_tables.valueCount = std::uint32_t(storage.valueStarts.size() - 1);
+    m_tables.textSize = std::uint32_t(storage.text.size());
 }
 
 void PrefixMatcher::build(const std::vector<Entries::Entry> &entries, std::size_t begin,
                           std::size_t end, std::uint32_t depth, std::uint32_t node)
 {
-    const char16_t *const text = m_text.data();
+    Storage &storage = *m_storage;
+    const char16_t *const text = storage.keyText.data();
     if (entries[begin].keyLength == depth) {
-        m_nodes[node].found = std::int32_t(m_found.size());
-        m_nodes[node].layer = entries[begin].layer;
-        m_found.push_back({ { entries[begin].key, entries[begin].keyLength },
-                            { entries[begin].value, entries[begin].valueLength } });
+        const Entries::Entry &entry = entries[begin];
+        storage.nodes[node].found = std::int32_t(storage.valueStarts.size());
+        storage.nodes[node].countAndLayer |= std::uint32_t(entry.layer) << layerShift;
+        m_keys.push_back({ entry.key, entry.keyLength });
+        storage.valueStarts.push_back(std::uint32_t(storage.text.size()));
+        storage.text.insert(storage.text.end(), text + entry.value,
+                            text + entry.value + entry.valueLength);
         ++begin;
     }
     // The keys left are sorted and longer than depth: those with the same unit there are a run.
     const auto unitAt = [&](std::size_t i) { return text[entries[i].key + depth]; };
-    const auto first = std::uint32_t(m_nodes.size());
+    const auto first = std::uint32_t(storage.nodes.size());
     std::uint32_t children = 0;
     for (std::size_t i = begin; i < end; ++i) {
         if (i == begin || unitAt(i) != unitAt(i - 1)) {
-            m_nodes.emplace_back();
-            m_childUnits.push_back(unitAt(i));
+            storage.nodes.emplace_back();
+            storage.childUnits.push_back(unitAt(i));
             ++children;
         }
     }
-    m_nodes[node].firstChild = first;
-    m_nodes[node].childCount = children;
+    storage.nodes[node].firstChild = first;
+    storage.nodes[node].countAndLayer |= children;
     std::uint32_t child = first;
     for (std::size_t i = begin; i < end;) {
         std::size_t runEnd = i + 1;
@@ -129,24 +176,25 @@ void PrefixMatcher::build(const std::vector<Entries::Entry> &entries, std::size_
 
 bool PrefixMatcher::match(const char16_t *begin, const char16_t *end, Match &found) const
 {
-    std::uint32_t node = m_firstNode[*begin];
+    std::uint32_t node = firstNode(*begin);
     if (node == 0)
         return false;
     found.value = -1;
     int bestLayer = INT_MAX;
     const char16_t *position = begin + 1;
     for (;;) {
-        const Node &current = m_nodes[node];
-        if (current.found >= 0 && current.layer <= bestLayer) {
-            bestLayer = current.layer;
+        const Node &current = m_tables.nodes[node];
+        if (current.found >= 0 && current.layer() <= bestLayer) {
+            bestLayer = current.layer();
             found.value = current.found;
             found.length = position - begin;
         }
-        if (position == end || current.childCount == 0)
+        const std::uint32_t childCount = current.childCount();
+        if (position == end || childCount == 0)
             break;
-        const char16_t *units = m_childUnits.data() + current.firstChild;
-        const char16_t *child = std::lower_bound(units, units + current.childCount, *position);
-        if (child == units + current.childCount || *child != *position)
+        const char16_t *units = m_tables.childUnits + current.firstChild;
+        const char16_t *child = std::lower_bound(units, units + childCount, *position);
+        if (child == units + childCount || *child != *position)
             break;
         node = current.firstChild + std::uint32_t(child - units);
         ++position;

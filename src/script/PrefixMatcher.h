@@ -3,6 +3,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,10 @@ namespace tunovo {
 // One dictionary as OpenCC matches it: a list of layers, each a set of key-to-value entries. At a
 // position the first layer with a key there wins, with its longest key; a later layer's longer
 // key does not. The layers share one trie over UTF-16 units, reached through a table of first
-// units, so a lookup costs one step per unit of the key it finds. Keys and values live in one
-// block of text: OpenCC's phrase lists have tens of thousands of entries, and a string each would
-// cost more to build than the trie.
+// units (in blocks of 256, the empty ones shared), so a lookup costs one step per unit of the key
+// it finds. The trie lies in a few flat
+// tables that the matcher walks as they are: built from entries at run time (the user's phrases),
+// or compiled into the program (the dictionaries), where nothing is built at all.
 class PrefixMatcher final
 {
 public:
@@ -46,51 +48,102 @@ public:
         int value = -1; // index of the key and its value, for key() and value()
     };
 
-    PrefixMatcher() = default;
-    explicit PrefixMatcher(Entries entries);
-
-    // Whether some key starts with this unit: false lets a caller pass a unit by at once.
-    bool mayStart(char16_t unit) const { return m_firstNode[unit] != 0; }
-    // The key that OpenCC's DictGroup::MatchPrefix finds at the start of [begin, end).
-    bool match(const char16_t *begin, const char16_t *end, Match &found) const;
-    qsizetype count() const { return qsizetype(m_found.size()); }
-    QStringView key(int index) const { return text(m_found[std::size_t(index)].key); }
-    QStringView value(int index) const { return text(m_found[std::size_t(index)].value); }
-    // Every unit that occurs anywhere in a key.
-    const std::vector<bool> &keyUnits() const { return m_keyUnits; }
-
-private:
+    // 12 bytes: the tables are mostly nodes.
     struct Node
     {
         std::uint32_t firstChild = 0;
-        std::uint32_t childCount = 0;
         std::int32_t found = -1;
-        std::int32_t layer = 0;
+        // The number of children in the low bits, the layer of the key found here above them.
+        std::uint32_t countAndLayer = 0;
+
+        std::uint32_t childCount() const { return countAndLayer & childCountMask; }
+        int layer() const { return int(countAndLayer >> layerShift); }
     };
+    static constexpr unsigned layerShift = 17;
+    static constexpr std::uint32_t childCountMask = (std::uint32_t(1) << layerShift) - 1;
+    // Layers of entries must lie in [0, maxLayer].
+    static constexpr int maxLayer = (1 << (32 - layerShift)) - 1;
+    static constexpr std::size_t unitCount = 0x10000;
+    static constexpr std::size_t blockSize = 0x100;
+    static constexpr std::size_t blockCount = unitCount / blockSize;
+
+    // The tables a matcher walks. Node 0 stands for "no node"; a node's children are a block,
+    // sorted by their units.
+    struct Tables
+    {
+        // The node of each first unit, or 0: firstNodes[firstBlocks[unit / 256] * 256 + unit %
+        // 256]. Block 0 is all zeros.
+        const std::uint16_t *firstBlocks = nullptr; // blockCount
+        const std::uint32_t *firstNodes = nullptr; // firstBlockCount * blockSize
+        const Node *nodes = nullptr;
+        const char16_t *childUnits = nullptr; // parallel to nodes: the unit that leads to each
+        // Key i's value is text[valueStarts[i], valueStarts[i + 1]).
+        const std::uint32_t *valueStarts = nullptr; // valueCount + 1
+        const char16_t *text = nullptr;
+        std::uint32_t firstBlockCount = 0;
+        std::uint32_t nodeCount = 0;
+        std::uint32_t valueCount = 0;
+        std::uint32_t textSize = 0;
+    };
+
+    // Matches nothing.
+    PrefixMatcher();
+    // Throws std::invalid_argument for a layer outside [0, maxLayer].
+    explicit PrefixMatcher(Entries entries);
+    // Walks tables that outlive it, as they lie.
+    explicit PrefixMatcher(const Tables &tables)
+        : m_tables(tables)
+    { }
+    PrefixMatcher(PrefixMatcher &&) = default;
+    PrefixMatcher &operator=(PrefixMatcher &&) = default;
+
+    // Whether some key starts with this unit: false lets a caller pass a unit by at once.
+    bool mayStart(char16_t unit) const { return firstNode(unit) != 0; }
+    // The key that OpenCC's DictGroup::MatchPrefix finds at the start of [begin, end).
+    bool match(const char16_t *begin, const char16_t *end, Match &found) const;
+    qsizetype count() const { return qsizetype(m_tables.valueCount); }
+    QStringView value(int index) const
+    {
+        const std::uint32_t *const start = m_tables.valueStarts + index;
+        return QStringView(m_tables.text + start[0], qsizetype(start[1] - start[0]));
+    }
+    // The keys, in the order of their indexes: kept only by a matcher built from entries.
+    QStringView key(int index) const
+    {
+        const Span &span = m_keys[std::size_t(index)];
+        return QStringView(m_storage->keyText.data() + span.start, qsizetype(span.length));
+    }
+    const Tables &tables() const { return m_tables; }
+
+private:
     struct Span
     {
         std::uint32_t start = 0;
         std::uint32_t length = 0;
     };
-
-    QStringView text(Span span) const
+    struct Storage
     {
-        return QStringView(m_text.data() + span.start, qsizetype(span.length));
+        std::vector<std::uint16_t> firstBlocks = std::vector<std::uint16_t>(blockCount, 0);
+        std::vector<std::uint32_t> firstNodes;
+        std::vector<Node> nodes;
+        std::vector<char16_t> childUnits;
+        std::vector<std::uint32_t> valueStarts;
+        std::vector<char16_t> text; // the values, in the order of their keys
+        std::vector<char16_t> keyText; // the entries' keys and values as they were given
+    };
+
+    std::uint32_t firstNode(char16_t unit) const
+    {
+        return m_tables.firstNodes[std::size_t(m_tables.firstBlocks[unit / blockSize]) * blockSize +
+                                   unit % blockSize];
     }
     void build(const std::vector<Entries::Entry> &entries, std::size_t begin, std::size_t end,
                std::uint32_t depth, std::uint32_t node);
 
-    std::vector<std::uint32_t> m_firstNode = std::vector<std::uint32_t>(0x10000, 0);
-    std::vector<Node> m_nodes;
-    std::vector<char16_t> m_childUnits; // parallel to m_nodes: the unit that leads to each node
-    std::vector<char16_t> m_text;
-    struct Found
-    {
-        Span key;
-        Span value;
-    };
-    std::vector<Found> m_found;
-    std::vector<bool> m_keyUnits = std::vector<bool>(0x10000, false);
+    Tables m_tables;
+    // Where the tables lie when they were built here; on the heap, so moving keeps them in place.
+    std::unique_ptr<Storage> m_storage;
+    std::vector<Span> m_keys;
 };
 
 } // namespace tunovo

@@ -1,19 +1,13 @@
 #include "ScriptConversion.h"
 
-#include "ChainConverter.h"
-#include "ConversionConfig.h"
+#include "ConversionTables.h"
 #include "PhraseOverrides.h"
 
-#include <opencc/Config.hpp>
-#include <opencc/Converter.hpp>
-
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -26,67 +20,10 @@ namespace tunovo {
 
 namespace {
 
-struct Converter
+conversiontables::Direction directionOf(ChineseScript target)
 {
-    std::unique_ptr<ChainConverter> chain;
-    QString error;
-};
-
-QString &dataDirectory()
-{
-    static QString directory = defaultConversionDataDirectory();
-    return directory;
-}
-
-const char *configName(ChineseScript target)
-{
-    return target == ChineseScript::Simplified ? "tw2s.json" : "s2tw.json";
-}
-
-Converter load(const QString &configPath)
-{
-    Converter converter;
-    if (!QFileInfo::exists(configPath)) {
-        converter.error = QStringLiteral("The Chinese conversion data of OpenCC is missing "
-                                         "(\"%1\" does not exist)")
-                              .arg(configPath);
-        return converter;
-    }
-    const auto unreadable = [&configPath](const QString &reason) {
-        return QStringLiteral("The Chinese conversion data of OpenCC cannot be read (%1: %2)")
-            .arg(configPath, reason);
-    };
-    const ResolvedConfig config = resolveConversionConfig(configPath);
-    if (!config.error.isEmpty()) {
-        converter.error = unreadable(config.error);
-        return converter;
-    }
-    try {
-        // OpenCC loads the configuration and its dictionaries; the converter copies what it
-        // needs out of them, and OpenCC's own objects go once it is built.
-        const opencc::ConverterPtr openCC = opencc::Config().NewFromString(
-            config.json, QFileInfo(configPath).absolutePath().toStdString());
-        converter.chain = std::make_unique<ChainConverter>(*openCC);
-    } catch (const std::exception &error) {
-        converter.error = unreadable(QString::fromLocal8Bit(error.what()));
-    }
-    return converter;
-}
-
-// Built on first use and kept, one for each configuration file. Entries are never removed, so a
-// reference stays valid after the lock is released, and converting changes nothing in a
-// converter, so one serves every thread.
-const Converter &converterFor(ChineseScript target)
-{
-    static std::mutex mutex;
-    static std::map<QString, Converter> converters;
-    const std::lock_guard<std::mutex> lock(mutex);
-    const QString configPath =
-        dataDirectory() + QLatin1Char('/') + QLatin1String(configName(target));
-    auto found = converters.find(configPath);
-    if (found == converters.end())
-        found = converters.emplace(configPath, load(configPath)).first;
-    return found->second;
+    return target == ChineseScript::Simplified ? conversiontables::ToSimplified
+                                               : conversiontables::ToTraditional;
 }
 
 void convertPiece(QString *lines, qsizetype first, qsizetype end, const ChainConverter &chain,
@@ -107,20 +44,10 @@ void convertPiece(QString *lines, qsizetype first, qsizetype end, const ChainCon
 
 } // namespace
 
-QString scriptDataDirectory()
-{
-    return dataDirectory();
-}
-
-void setScriptDataDirectory(const QString &directory)
-{
-    dataDirectory() = directory;
-}
-
 Result<void> prepareScriptConverter(ChineseScript target)
 {
-    const QString &error = converterFor(target).error;
-    if (error.isEmpty())
+    QString error;
+    if (builtInConverter(directionOf(target), error))
         return {};
     return Result<void>::failure({ ErrorKind::ConverterUnavailable, {}, error });
 }
@@ -142,9 +69,9 @@ QStringList convertLines(QStringList lines, ChineseScript target, const Conversi
 {
     // Pieces of whole lines, large enough that starting a thread for one is worth it.
     constexpr qsizetype pieceSize = 64 * 1024;
-    // Built before any thread starts: loading it is not something to do twice.
-    const Converter &converter = converterFor(target);
-    if (!converter.chain)
+    QString error;
+    const ChainConverter *const converter = builtInConverter(directionOf(target), error);
+    if (!converter)
         return lines;
     std::vector<qsizetype> starts;
     qsizetype size = 0;
@@ -166,7 +93,7 @@ QStringList convertLines(QStringList lines, ChineseScript target, const Conversi
     const auto work = [&] {
         try {
             for (std::size_t piece; (piece = nextPiece++) < pieces;)
-                convertPiece(lineData, starts[piece], starts[piece + 1], *converter.chain, options);
+                convertPiece(lineData, starts[piece], starts[piece + 1], *converter, options);
         } catch (...) {
             const std::lock_guard<std::mutex> lock(failureMutex);
             failure = std::current_exception();

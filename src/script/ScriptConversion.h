@@ -14,14 +14,8 @@ class PhraseOverrides;
 
 enum class ChineseScript { Simplified, Traditional };
 
-// Where Tunovo's conversion configurations (s2tw.json, tw2s.json, OpenCC's format, with Tunovo's
-// phrases layered before OpenCC's dictionaries) are read from. Converters already built from
-// another folder stay as they are.
-QString scriptDataDirectory();
-void setScriptDataDirectory(const QString &directory);
-
-// Builds the converter to `target` on first use, which loads the dictionaries (tens of
-// milliseconds), and keeps it. Fails with the reason when it cannot be used.
+// Whether the converter to `target` can be used, with the reason when not. Its tables are built
+// into the program, so it is ready at once: nothing is loaded or built.
 Result<void> prepareScriptConverter(ChineseScript target);
 
 struct ConversionOptions
