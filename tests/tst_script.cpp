@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +42,8 @@ private slots:
     void reportsMissingOverridesFile();
     void overridesWin_data();
     void overridesWin();
+    void convertsTimedLinesAsUntimed_data();
+    void convertsTimedLinesAsUntimed();
     void findsKana_data();
     void findsKana();
     void leavesKanaLinesWhenAsked();
@@ -374,6 +377,64 @@ void TestScript::overridesWin()
              QStringList({ expected, expected }));
     // The overrides belong to the call that is given them, not to the converter.
     QCOMPARE(tunovo::convertLines({ line }, target), QStringList { convert(line, target) });
+}
+
+void TestScript::convertsTimedLinesAsUntimed_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<ChineseScript>("target");
+    QTest::addColumn<QByteArray>("phrases");
+    QTest::addColumn<QString>("expected");
+
+    const auto traditional = ChineseScript::Traditional;
+    const auto simplified = ChineseScript::Simplified;
+    const QByteArray none;
+    // Converted piece by piece, each of these takes the single character's form.
+    QTest::newRow("头发, a word tag before each")
+        << u("<00:01.40>头<00:01.60>发") << traditional << none << u("<00:01.40>頭<00:01.60>髮");
+    QTest::newRow("一只") << u("<00:01.00>一<00:01.20>只<00:01.40>猫") << traditional << none
+                          << u("<00:01.00>一<00:01.20>隻<00:01.40>貓");
+    QTest::newRow("干枯") << u("<00:02.00>干<00:02.30>枯") << traditional << none
+                          << u("<00:02.00>乾<00:02.30>枯");
+    QTest::newRow("line tag, then word tags")
+        << u("[00:12.34]<00:12.34>头<00:12.80>发<00:13.10>乱了") << traditional << none
+        << u("[00:12.34]<00:12.34>頭<00:12.80>髮<00:13.10>亂了");
+    QTest::newRow("line tags inside the line") << u("[00:01.00]我的头[00:02.00]发") << traditional
+                                               << none << u("[00:01.00]我的頭[00:02.00]髮");
+    QTest::newRow("other tag forms") << u("头<00:01:50>发 干[123:01.5]枯") << traditional << none
+                                     << u("頭<00:01:50>髮 乾[123:01.5]枯");
+    QTest::newRow("two tags together, one at the end")
+        << u("头<00:01.00><00:01.10>发<00:03.00>") << traditional << none
+        << u("頭<00:01.00><00:01.10>髮<00:03.00>");
+    QTest::newRow("beyond 16 bits") << u("<00:01>𠀀<00:02>头<00:03>发") << traditional << none
+                                    << u("<00:01>𠀀<00:02>頭<00:03>髮");
+    QTest::newRow("著名 to Simplified")
+        << u("<00:01>著<00:02>名") << simplified << none << u("<00:01>著<00:02>名");
+    // A phrase of another length: the tags are spread over it in order, the first before it.
+    QTest::newRow("longer phrase") << u("<00:01>头<00:02>发") << traditional
+                                   << QByteArray("头发\t秀髮絲\n") << u("<00:01>秀<00:02>髮絲");
+    QTest::newRow("shorter phrase") << u("<00:01>一<00:02>只<00:03>只") << traditional
+                                    << QByteArray("一只只\t隻\n") << u("<00:01><00:02><00:03>隻");
+}
+
+void TestScript::convertsTimedLinesAsUntimed()
+{
+    QFETCH(QString, line);
+    QFETCH(ChineseScript, target);
+    QFETCH(QByteArray, phrases);
+    QFETCH(QString, expected);
+
+    tunovo::ConversionOptions options;
+    if (!phrases.isEmpty()) {
+        const auto loaded = tunovo::parsePhraseOverrides(phrases, QByteArrayLiteral("mine.txt"));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error.message()));
+        options.overrides = loaded.value;
+    }
+    QCOMPARE(tunovo::convertLines({ line }, target, options), QStringList { expected });
+    // Without its tags, the result is the untimed line's.
+    static const QRegularExpression tags(u("[\\[<]\\d+:\\d\\d(?:[.:]\\d{1,3})?[\\]>]"));
+    QCOMPARE(QString(expected).remove(tags),
+             tunovo::convertLines({ QString(line).remove(tags) }, target, options).constFirst());
 }
 
 void TestScript::findsKana_data()

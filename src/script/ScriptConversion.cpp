@@ -3,6 +3,7 @@
 #include "ChainConverter.h"
 #include "ConversionConfig.h"
 #include "PhraseOverrides.h"
+#include "TimedConversion.h"
 
 #include <opencc/Config.hpp>
 #include <opencc/Converter.hpp>
@@ -98,7 +99,7 @@ void convertPiece(QString *lines, qsizetype first, qsizetype end, const ChainCon
         // Nearly every character becomes one character; a longer result grows the string.
         QString converted;
         converted.reserve(text.size() + 8);
-        chain.convert(text, converted, overrides);
+        convertTimedLine(text, chain, overrides, converted);
         text = std::move(converted);
     }
 }
