@@ -103,6 +103,20 @@ void TestScript::convertsWords_data()
     QTest::newRow("喫茶") << u("纯吃茶") << traditional << u("純喫茶");
     QTest::newRow("铲 character") << u("铲刀 铲除") << traditional << u("鏟刀 剷除");
 
+    // Rules by collocation class, where the form depends on a neighbour outside the word.
+    QTest::newRow("冲 of brewing") << u("冲一杯咖啡") << traditional << u("沖一杯咖啡");
+    QTest::newRow("冲 of rushing stays") << u("冲向人海") << traditional << u("衝向人海");
+    QTest::newRow("系 of tying after 我") << u("我系上鞋带") << traditional << u("我繫上鞋帶");
+    QTest::newRow("出 of a play") << u("这出悲剧") << traditional << u("這齣悲劇");
+    QTest::newRow("出 of going out stays") << u("这出门") << traditional << u("這出門");
+    QTest::newRow("困 of sleep") << u("我困了") << traditional << u("我睏了");
+    QTest::newRow("困 of a trap stays") << u("被困了") << traditional << u("被困了");
+    QTest::newRow("别着急") << u("别着急") << traditional << u("別著急");
+    QTest::newRow("冲冲 of a mood") << u("怒气冲冲") << traditional << u("怒氣沖沖");
+    QTest::newRow("游荡 after 上") << u("街上游荡") << traditional << u("街上遊蕩");
+    QTest::newRow("郁郁, and its longer words")
+        << u("郁郁 郁郁葱葱 郁郁乎") << traditional << u("鬱鬱 鬱鬱蔥蔥 郁郁乎");
+
     QTest::newRow("頭髮") << u("頭髮") << simplified << u("头发");
     QTest::newRow("乾燥") << u("乾燥") << simplified << u("干燥");
     QTest::newRow("幹部") << u("幹部") << simplified << u("干部");
@@ -120,6 +134,9 @@ void TestScript::convertsWords_data()
     QTest::newRow("抬 and 擡") << u("抬頭 擡頭") << simplified << u("抬头 抬头");
     QTest::newRow("乾 in a place name") << u("乾安縣") << simplified << u("乾安县");
     QTest::newRow("慰藉") << u("慰藉著") << simplified << u("慰藉着");
+    // Taiwan's own characters that mainland text writes otherwise.
+    QTest::newRow("妳 and 牠") << u("妳和牠") << simplified << u("你和它");
+    QTest::newRow("甚麼, 甚至 stays") << u("甚麼 甚至") << simplified << u("什么 甚至");
 }
 
 void TestScript::convertsWords()
