@@ -81,6 +81,7 @@ private slots:
     void placesOutputs();
     void refusesUsageErrors_data();
     void refusesUsageErrors();
+    void takesEveryArgumentAfterTheEndOfOptionsAsAPath();
     void neverReplacesWithoutForce();
     void goesOnAfterFailuresInInputOrder();
     void matchesTheWindowForTheExamples_data();
@@ -112,6 +113,8 @@ private slots:
     void reportsTheFileSizeLimit();
     void fallsBackWhenThreadsCannotStart_data();
     void fallsBackWhenThreadsCannotStart();
+    void convertsWhenItsThreadsCannotStart_data();
+    void convertsWhenItsThreadsCannotStart();
     void boundsTheSungOrderOfEachFile();
     void escapesNamesOnTheTerminal_data();
     void escapesNamesOnTheTerminal();
@@ -264,6 +267,7 @@ void TestCli::refusesUsageErrors_data()
     QTest::newRow("--eol cr") << QStringList { u("--eol"), u("cr"), u("song.lrc") };
     QTest::newRow("-j 0") << QStringList { u("-j"), u("0"), u("song.lrc") };
     QTest::newRow("standard input twice") << QStringList { u("-"), u("-") };
+    QTest::newRow("an option of Qt's") << QStringList { u("-qmljsdebugger=port:1"), u("song.lrc") };
 }
 
 void TestCli::refusesUsageErrors()
@@ -276,6 +280,23 @@ void TestCli::refusesUsageErrors()
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.startsWith("tunovo-cli: "), run.err.constData());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { u("song.lrc") });
+}
+
+// Qt's own options too are paths after "--": none is taken out before the command sees it.
+void TestCli::takesEveryArgumentAfterTheEndOfOptionsAsAPath()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    writeBytes(folder.filePath(u("song.lrc")), "[00:01]a\n");
+    writeBytes(folder.filePath(u("-qmljsdebugger=b.lrc")), "[00:01]b\n");
+    const Run run = runCli({ u("--stdout"), u("--"), u("song.lrc"), u("-qmljsdebugger=b.lrc"),
+                             u("-qmljsdebugger=missing.lrc") },
+                           folder.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray("a\r\nb\r\n"));
+    QCOMPARE(run.err,
+             QByteArray("tunovo-cli: -qmljsdebugger=missing.lrc: No such file or "
+                        "directory\ntunovo-cli: 2 written, 0 skipped, 1 failed\n"));
 }
 
 void TestCli::neverReplacesWithoutForce()
@@ -990,6 +1011,47 @@ void TestCli::fallsBackWhenThreadsCannotStart()
              notice + "tunovo-cli: 30 written, 0 skipped, 0 failed\n");
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardOutput(), expectedOut);
+}
+
+void TestCli::convertsWhenItsThreadsCannotStart_data()
+{
+    QTest::addColumn<QString>("jobs");
+    QTest::addColumn<QString>("threadsThatStart");
+
+    // The stop signals' thread, then the workers, then the conversion's helpers.
+    QTest::newRow("a worker, no conversion helper") << u("1") << u("2");
+    QTest::newRow("a worker, one conversion helper") << u("1") << u("3");
+    QTest::newRow("no thread at all") << u("1") << u("0");
+}
+
+// A text of several pieces is converted on every core; when those threads cannot start, the
+// thread that asked converts it alone instead of ending the process.
+void TestCli::convertsWhenItsThreadsCannotStart()
+{
+    QFETCH(QString, jobs);
+    QFETCH(QString, threadsThatStart);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QByteArray lyrics;
+    QByteArray expectedOut;
+    for (int index = 0; index < 30'000; ++index) {
+        lyrics += "[00:01.00]\xe5\xa4\xb4\xe5\x8f\x91\xe5\xb9\xb2\xe6\x9e\xaf\n"; // 头发干枯
+        expectedOut += "\xe9\xa0\xad\xe9\xab\xae\xe4\xb9\xbe\xe6\x9e\xaf\r\n"; // 頭髮乾枯
+    }
+    writeBytes(folder.filePath(u("big.lrc")), lyrics);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u("LD_PRELOAD"), u(TUNOVO_THREAD_START_LIMIT));
+    environment.insert(u("TUNOVO_THREADS_THAT_START"), threadsThatStart);
+    environment.insert(u("ASAN_OPTIONS"),
+                       environment.value(u("ASAN_OPTIONS")) + u(":verify_asan_link_order=0"));
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.setProcessEnvironment(environment);
+    process.start(u(TUNOVO_CLI), { u("-q"), u("-t"), u("-j"), jobs, u("--stdout"), u("big.lrc") });
+    QVERIFY(process.waitForFinished(60'000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(process.readAllStandardOutput() == expectedOut);
 }
 
 // 2,000 tags on a line and 20,000 lines under it would have become 40 million lines.

@@ -90,10 +90,12 @@ void requestClose(const QString &windowId)
 class RunningProgram final
 {
 public:
-    explicit RunningProgram(const QStringList &arguments,
-                            const std::function<void()> &inChild = nullptr)
+    explicit RunningProgram(
+        const QStringList &arguments, const std::function<void()> &inChild = nullptr,
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setProcessEnvironment(environment);
         if (inChild)
             m_process.setChildProcessModifier(inChild);
         m_process.start(QStringLiteral(TUNOVO_BINARY), arguments);
@@ -123,6 +125,7 @@ private slots:
     void showsTheLyricTextAndExitsCleanly();
     void reportsAMissingFileBeforeTheWindow();
     void keepsItsTextWhenSaveAsPassesTheFileSizeLimit();
+    void convertsWhenItsThreadsCannotStart();
 };
 
 void TestRealProgram::showsTheLyricTextAndExitsCleanly()
@@ -224,6 +227,47 @@ void TestRealProgram::keepsItsTextWhenSaveAsPassesTheFileSizeLimit()
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), shown, 10000);
     // Neither the output nor a temporary file is left.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u("long.lrc") });
+
+    requestClose(window);
+    QVERIFY(program.process().waitForFinished(15000));
+    QCOMPARE(program.process().exitCode(), 0);
+}
+
+// Under `ulimit -u` the conversion's threads cannot start; the window converts on its own thread
+// instead of ending and losing the text.
+void TestRealProgram::convertsWhenItsThreadsCannotStart()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Several pieces of text, so that the conversion wants threads of its own.
+    QByteArray lyrics;
+    QString converted;
+    for (int line = 0; line < 30'000; ++line) {
+        lyrics += u("[00:01]头发干枯\n").toUtf8();
+        converted += u("頭髮乾枯\n");
+    }
+    QVERIFY(writeBytes(dir.filePath(u("big.lrc")), lyrics));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u("LD_PRELOAD"), u(TUNOVO_THREAD_START_LIMIT));
+    environment.insert(u("TUNOVO_THREADS_THAT_START"), u("0"));
+    environment.insert(u("ASAN_OPTIONS"),
+                       environment.value(u("ASAN_OPTIONS")) + u(":verify_asan_link_order=0"));
+    RunningProgram program({ dir.filePath(u("big.lrc")) }, nullptr, environment);
+    QVERIFY(program.process().waitForStarted());
+    const QString window = waitForWindow(u("Tunovo"));
+    QVERIFY2(!window.isEmpty(), "the Tunovo window did not appear");
+
+    // 编码转换, second in the menu, then 转为繁体, second in its submenu.
+    QVERIFY(xdotool({ u("windowfocus"), u("--sync"), window }));
+    QVERIFY(xdotool({ u("key"), u("--delay"), u("100"), u("Menu"), u("Down"), u("Down"), u("Right"),
+                      u("Down"), u("Return") }));
+
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(xdotool({ u("windowfocus"), u("--sync"), window }));
+    QVERIFY(xdotool({ u("key"), u("--delay"), u("50"), u("ctrl+a"), u("ctrl+c") }));
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->text() == converted, 20000);
+    QCOMPARE(program.process().state(), QProcess::Running);
 
     requestClose(window);
     QVERIFY(program.process().waitForFinished(15000));

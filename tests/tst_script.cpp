@@ -39,6 +39,7 @@ private slots:
     void reportsMissingData();
     void loadsPhraseOverrides_data();
     void loadsPhraseOverrides();
+    void refusesAnOversizedPhraseList();
     void reportsMissingOverridesFile();
     void overridesWin_data();
     void overridesWin();
@@ -299,10 +300,11 @@ void TestScript::loadsPhraseOverrides_data()
                                   << u("Line 1: the phrase before the tab is empty");
     QTest::newRow("empty value") << QByteArray("# x\n头发\t\n") << 0
                                  << u("Line 2: nothing after the tab");
-    QTest::newRow("phrase of 1,000 characters") << QByteArray(1000, 'a') + "\tb\n"
-                                                << 1 << QString();
-    QTest::newRow("phrase too long") << QByteArray(1001, 'a') + "\tb\n"
-                                     << 0 << u("Line 1: the phrase is longer than 1000 characters");
+    QTest::newRow("phrase of 64 characters") << QByteArray(64, 'a') + "\tb\n" << 1 << QString();
+    QTest::newRow("phrase of 64 Chinese characters") << u("头").repeated(64).toUtf8() + "\tb\n"
+                                                     << 1 << QString();
+    QTest::newRow("phrase too long") << QByteArray("a\tb\n") + QByteArray(65, 'a') + "\tb\n"
+                                     << 0 << u("Line 2: the phrase is longer than 64 characters");
     QTest::newRow("two tabs") << QByteArray("头发\t頭\t髮\n") << 0
                               << u("Line 1: more than one tab");
     QTest::newRow("twice the same phrase") << QByteArray("头发\t頭髮\n\n头发\t头发\n") << 0
@@ -335,6 +337,26 @@ void TestScript::loadsPhraseOverrides()
         QCOMPARE(loaded.error.kind, tunovo::ErrorKind::InvalidPhrases);
         QCOMPARE(loaded.error.message(), u("Cannot open file \"%1\". %2").arg(path, error));
     }
+}
+
+// The list's size bounds the memory its trie takes; the message names what the file is for.
+void TestScript::refusesAnOversizedPhraseList()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u("big.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray line = QByteArray(60, 'a') + "\tb\n";
+    for (qint64 written = 0; written <= 2 * 1024 * 1024; written += line.size())
+        QCOMPARE(file.write(line), line.size());
+    file.close();
+    const auto loaded = tunovo::loadPhraseOverrides(QFile::encodeName(path));
+    QCOMPARE(loaded.error.kind, tunovo::ErrorKind::TooLarge);
+    QCOMPARE(loaded.error.message(),
+             u("Cannot open file \"%1\". The file is too large for a phrase list (the limit is "
+               "2 MiB)")
+                 .arg(path));
 }
 
 void TestScript::reportsMissingOverridesFile()

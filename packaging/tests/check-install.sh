@@ -172,7 +172,7 @@ appstreamcli validate-tree --pedantic --no-net "$work/unpacked" >"$work/appstrea
 # fails the test. Without overrides, so that nothing is hidden.
 # Its one remark that is not a tag, when run as root (as CI does), is left out.
 lintian_status=0
-lintian --info --pedantic --no-override --tag-display-limit 0 "$deb" >"$work/lintian.raw" 2>&1 \
+lintian --display-info --pedantic --no-override --tag-display-limit 0 "$deb" >"$work/lintian.raw" 2>&1 \
     || lintian_status=$?
 grep -vx 'running with root privileges is not recommended!' "$work/lintian.raw" \
     >"$work/lintian.log" || true

@@ -52,8 +52,11 @@ const std::vector<OptionEntry> table = {
     { OptionId::Phrases, "phrases", 0, ValueKind::File, "FILE",
       "Convert with your own phrases first: key<TAB>value lines in FILE.",
       "With \\fB\\-s\\fR or \\fB\\-t\\fR, convert with your own phrases before the built-in "
-      "ones: \\fIFILE\\fR holds one phrase a line, the text to replace, a tab, and its "
-      "replacement, in UTF\\-8.",
+      "ones: \\fIFILE\\fR holds one phrase a line, the text to replace (at most 64 "
+      "characters), a tab, and its replacement, in UTF\\-8; lines starting with # are "
+      "comments. Going from the left, where one of your phrases and a built-in one start at the "
+      "same place, the longest of yours wins; a phrase of yours that starts inside a built-in "
+      "phrase already taken is not seen. The file may hold up to 2 MiB.",
       "" },
     { OptionId::Encoding, "encoding", 0, ValueKind::Word, "NAME",
       "Write in NAME (gbk, big5, utf-16le, ...) instead of the system's.",

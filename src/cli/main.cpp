@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,15 +40,19 @@ int main(int argc, char *argv[])
     // instead of the process being killed with a temporary file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    QCoreApplication application(argc, argv);
+    // Qt takes the arguments it knows (-qmljsdebugger=...) out of the argv it is given, even
+    // after "--"; every argument is ours, so it gets a copy of its own.
+    std::vector<char *> qtArguments(argv, argv + argc + 1);
+    int qtArgumentCount = argc;
+    QCoreApplication application(qtArgumentCount, qtArguments.data());
     QCoreApplication::setApplicationName(QStringLiteral("tunovo-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TUNOVO_VERSION));
 
     const tunovo::cli::ParsedArguments parsed = tunovo::cli::parseArguments(argc, argv);
     if (!parsed.usageError.isEmpty()) {
-        std::fprintf(stderr, "tunovo-cli: %s\nTry 'tunovo-cli --help' for more information.\n",
-                     tunovo::cli::terminalText(tunovo::encodeSystemText(parsed.usageError))
-                         .constData());
+        std::fprintf(
+            stderr, "tunovo-cli: %s\nTry 'tunovo-cli --help' for more information.\n",
+            tunovo::cli::terminalText(tunovo::encodeSystemText(parsed.usageError)).constData());
         return 2;
     }
     if (!parsed.earlyOutput.isEmpty()) {

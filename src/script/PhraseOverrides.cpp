@@ -3,16 +3,21 @@
 #include "text/FileReading.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QStringDecoder>
 
 namespace tunovo {
 
 namespace {
 
-// A phrase list is small; a file far larger than any is a mistake, not a list.
-constexpr qint64 overridesSizeLimit = 16 * 1024 * 1024;
-// The trie is built one level per character of a phrase; no phrase is near this long.
-constexpr qsizetype phraseLengthLimit = 1000;
+// A user's phrase list holds hundreds or thousands of phrases; OpenCC's own largest list has
+// tens of thousands. The trie takes a node for each character of each phrase, so the size bounds
+// its memory: 2 MiB of the longest phrases take about 60 MB.
+constexpr qint64 overridesSizeLimit = 2 * 1024 * 1024;
+// Matching tries the user's phrases at nearly every character, one step per character of the
+// longest phrase that starts there, so the bound on a phrase is the bound on that cost. OpenCC's
+// longest phrases are a few dozen characters.
+constexpr qsizetype phraseLengthLimit = 64;
 
 } // namespace
 
@@ -21,8 +26,8 @@ Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteA
 {
     using Loaded = Result<std::shared_ptr<const PhraseOverrides>>;
     const auto fault = [&path](qsizetype line, const QString &reason) {
-        return Loaded::failure(
-            { ErrorKind::InvalidPhrases, path, QStringLiteral("Line %1: %2").arg(line).arg(reason) });
+        return Loaded::failure({ ErrorKind::InvalidPhrases, path,
+                                 QStringLiteral("Line %1: %2").arg(line).arg(reason) });
     };
 
     PrefixMatcher::Entries entries;
@@ -80,8 +85,14 @@ Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteA
 Result<std::shared_ptr<const PhraseOverrides>> loadPhraseOverrides(const QByteArray &path)
 {
     const Result<QByteArray> bytes = readFileBytes(path, overridesSizeLimit);
-    if (!bytes.ok())
-        return Result<std::shared_ptr<const PhraseOverrides>>::failure(bytes.error);
+    if (!bytes.ok()) {
+        Error error = bytes.error;
+        if (error.kind == ErrorKind::TooLarge)
+            error.reason =
+                QStringLiteral("The file is too large for a phrase list (the limit is %1)")
+                    .arg(QLocale::c().formattedDataSize(overridesSizeLimit, 0));
+        return Result<std::shared_ptr<const PhraseOverrides>>::failure(error);
+    }
     return parsePhraseOverrides(bytes.value, path);
 }
 

@@ -12,8 +12,11 @@
 
 namespace tunovo {
 
-// The user's own phrases, which win over every dictionary: where one of their keys starts, the
-// longest such key is replaced by its value as written, whichever way the text is converted.
+// The user's own phrases, which win over the dictionaries where both start at the same place: the
+// conversion goes through the text from the left, taking at each place it reaches the longest of
+// the user's keys there, else the dictionaries' phrase. A key that starts inside a dictionary
+// phrase already taken is not seen (头发财 with the key 发财 keeps 头发), as in OpenCC's own user
+// dictionaries. A value goes out as written, whichever way the text is converted.
 class PhraseOverrides final
 {
 public:

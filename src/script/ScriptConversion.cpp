@@ -17,6 +17,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -175,8 +177,14 @@ QStringList convertLines(QStringList lines, ChineseScript target, const Conversi
     const std::size_t threadCount =
         std::min<std::size_t>(pieces, std::size_t(std::max(1, QThread::idealThreadCount())));
     std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < threadCount; ++i)
-        helpers.emplace_back(work);
+    try {
+        while (helpers.size() + 1 < threadCount)
+            helpers.emplace_back(work);
+    } catch (const std::system_error &) {
+        // Under a process limit (`ulimit -u`) fewer threads only make it slower: the calling
+        // thread takes whatever pieces the others do not.
+    } catch (const std::bad_alloc &) {
+    }
     work();
     for (std::thread &helper : helpers)
         helper.join();
