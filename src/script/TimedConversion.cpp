@@ -104,6 +104,8 @@ void convertTimedLine(QStringView line, const ChainConverter &chain, const Prefi
     converted.reserve(plain.size() + 8);
     std::vector<ChainConverter::Segment> segments;
     chain.convert(plain, converted, overrides, &segments);
+    if (segments.empty()) // a converter that gives no pieces: the text as one piece
+        segments.push_back({ 0, 0 });
     for (TakenTag &tag : tags)
         tag.outputAt = placeTag(tag.plainAt, segments, plain.size(), converted);
 
