@@ -1,9 +1,11 @@
 // Arbitrary text through the batch command's tag rules: every time tag timeTagAt() reports agrees
 // with a regular expression for the same forms, the extra pass removes exactly what a plain scan
 // with timeTagAt() finds, and the sung order keeps its promises: one tag a line when tags are kept,
-// the same lines without it when they are removed, and timed lines in time order.
+// the same lines without it when they are removed, and timed lines in time order. The choice of
+// translations keeps lines of the file, in its order, and the two choices keep the same number.
 
 #include "FuzzSupport.h"
+#include "lyrics/BilingualLines.h"
 #include "lyrics/SungOrder.h"
 #include "lyrics/TimeTagForms.h"
 
@@ -68,6 +70,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(removed.size() == lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         check(removed.at(i) == plainScan(lines.at(i)));
+
+    using tunovo::TranslationChoice;
+    check(tunovo::chooseTranslations(lines, TranslationChoice::Both) == lines);
+    const QStringList originals = tunovo::chooseTranslations(lines, TranslationChoice::Original);
+    const QStringList translations =
+        tunovo::chooseTranslations(lines, TranslationChoice::Translation);
+    check(originals.size() == translations.size());
+    check(originals.size() <= lines.size());
+    // Each choice is a subsequence of the lines, and the two differ only where lines pair.
+    for (const QStringList *chosen : { &originals, &translations }) {
+        qsizetype at = 0;
+        for (const QString &line : *chosen) {
+            while (at < lines.size() && lines.at(at) != line)
+                ++at;
+            check(at < lines.size());
+            ++at;
+        }
+    }
+    // Applied again, a choice finds no more pairs: each group leaves one line, and the lines
+    // around it have other tags or are no partners.
+    check(tunovo::chooseTranslations(originals, TranslationChoice::Original) == originals);
+    check(tunovo::chooseTranslations(translations, TranslationChoice::Translation) == translations);
 
     const tunovo::Result<QStringList> keptOne = tunovo::sungOrder(lines, tunovo::SungTags::KeepOne);
     const tunovo::Result<QStringList> removedTags =

@@ -82,6 +82,8 @@ private slots:
     void refusesUsageErrors_data();
     void refusesUsageErrors();
     void takesEveryArgumentAfterTheEndOfOptionsAsAPath();
+    void keepsTheChosenLanguageOfABilingualFile_data();
+    void keepsTheChosenLanguageOfABilingualFile();
     void neverReplacesWithoutForce();
     void goesOnAfterFailuresInInputOrder();
     void matchesTheWindowForTheExamples_data();
@@ -267,6 +269,8 @@ void TestCli::refusesUsageErrors_data()
     QTest::newRow("--eol cr") << QStringList { u("--eol"), u("cr"), u("song.lrc") };
     QTest::newRow("-j 0") << QStringList { u("-j"), u("0"), u("song.lrc") };
     QTest::newRow("standard input twice") << QStringList { u("-"), u("-") };
+    QTest::newRow("--translations of another kind")
+        << QStringList { u("--translations"), u("second"), u("song.lrc") };
     QTest::newRow("an option of Qt's") << QStringList { u("-qmljsdebugger=port:1"), u("song.lrc") };
 }
 
@@ -297,6 +301,48 @@ void TestCli::takesEveryArgumentAfterTheEndOfOptionsAsAPath()
     QCOMPARE(run.err,
              QByteArray("tunovo-cli: -qmljsdebugger=missing.lrc: No such file or "
                         "directory\ntunovo-cli: 2 written, 0 skipped, 1 failed\n"));
+}
+
+void TestCli::keepsTheChosenLanguageOfABilingualFile_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("out");
+
+    QTest::newRow("both, the default") << QStringList()
+                                       << QByteArray("[ti:Song]\nLove\n\xe7\x88\xb1\nyou\n"
+                                                     "\xe4\xbd\xa0\nend\n");
+    QTest::newRow("original") << QStringList { u("--translations"), u("original") }
+                              << QByteArray("[ti:Song]\nLove\nyou\nend\n");
+    QTest::newRow("translation") << QStringList { u("--translations"), u("translation") }
+                                 << QByteArray("[ti:Song]\n\xe7\x88\xb1\n\xe4\xbd\xa0\nend\n");
+    QTest::newRow("translation, tags kept")
+        << QStringList { u("--translations"), u("translation"), u("--keep-tags") }
+        << QByteArray("[ti:Song]\n[00:01.00]\xe7\x88\xb1\n[00:02.00][00:04.00]\xe4\xbd\xa0\n"
+                      "[00:03.00]end\n");
+    QTest::newRow("original, in sung order with one tag a line")
+        << QStringList { u("--translations"), u("original"), u("--keep-tags"), u("--sung-order") }
+        << QByteArray("[ti:Song]\n[00:01.00]Love\n[00:02.00]you\n[00:03.00]end\n"
+                      "[00:04.00]you\n");
+    QTest::newRow("translation, the window's tags")
+        << QStringList { u("--translations"), u("translation"), u("--window-tags") }
+        << QByteArray("[ti:Song]\n\xe7\x88\xb1\n\xe4\xbd\xa0\nend\n");
+}
+
+// A translation under each line, at the same time: the command keeps the language asked for.
+void TestCli::keepsTheChosenLanguageOfABilingualFile()
+{
+    QFETCH(QStringList, options);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    writeBytes(folder.filePath(u("song.lrc")),
+               "[ti:Song]\n[00:01.00]Love\n[00:01.00]\xe7\x88\xb1\n[00:02.00][00:04.00]you\n"
+               "[00:02.00][00:04.00]\xe4\xbd\xa0\n[00:03.00]end\n");
+    const Run run =
+        runCli(options + QStringList { u("-q"), u("--eol"), u("lf"), u("--stdout"), u("song.lrc") },
+               folder.path());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QTEST(run.out, "out");
 }
 
 void TestCli::neverReplacesWithoutForce()

@@ -1,3 +1,5 @@
+#include "lyrics/BilingualLines.h"
+#include "lyrics/LyricsCleaning.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/SungOrder.h"
 #include "lyrics/TimeTagForms.h"
@@ -20,6 +22,8 @@ private slots:
     void removesOtherTimeTags();
     void ordersLinesAsSung_data();
     void ordersLinesAsSung();
+    void choosesTranslations_data();
+    void choosesTranslations();
     void readsLyricsFromAStream_data();
     void readsLyricsFromAStream();
 };
@@ -154,6 +158,101 @@ void TestTagRules::ordersLinesAsSung()
     QFETCH(QStringList, lines);
     QTEST(tunovo::sungOrder(lines, tunovo::SungTags::Remove).value, "removed");
     QTEST(tunovo::sungOrder(lines, tunovo::SungTags::KeepOne).value, "keptOne");
+}
+
+void TestTagRules::choosesTranslations_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("original");
+    QTest::addColumn<QStringList>("translation");
+
+    QTest::newRow("a translation under each line")
+        << QStringList { u("[ti:Song]"), u("[00:01.00]Hello"), u("[00:01.00]你好"),
+                         u("[00:03.00]World"), u("[00:03.00]世界") }
+        << QStringList { u("[ti:Song]"), u("Hello"), u("World") }
+        << QStringList { u("[ti:Song]"), u("你好"), u("世界") };
+    QTest::newRow("lines without a partner stay")
+        << QStringList { u("[00:01]a"), u("[00:01]甲"), u("[00:02]solo"), u("[00:03]b"),
+                         u("[00:03]乙") }
+        << QStringList { u("a"), u("solo"), u("b") } << QStringList { u("甲"), u("solo"), u("乙") };
+    QTest::newRow("blank lines do not pair")
+        << QStringList { u("[00:01]a"), u("[00:01]"), u("[00:01]  "), u("[00:02]b") }
+        << QStringList { u("a"), u(""), u("  "), u("b") }
+        << QStringList { u("a"), u(""), u("  "), u("b") };
+    QTest::newRow("a blank line between ends the group")
+        << QStringList { u("[00:01]a"), u("[00:01]"), u("[00:01]甲") }
+        << QStringList { u("a"), u(""), u("甲") } << QStringList { u("a"), u(""), u("甲") };
+    QTest::newRow("untimed lines never pair")
+        << QStringList { u("a"), u("甲") } << QStringList { u("a"), u("甲") }
+        << QStringList { u("a"), u("甲") };
+    QTest::newRow("same time, other spelling: a line under the credits")
+        << QStringList { u("[00:00.000]Credits"), u("[00:00:00]first line") }
+        << QStringList { u("Credits"), u("first line") }
+        << QStringList { u("Credits"), u("first line") };
+    QTest::newRow("every tag of a line must match")
+        << QStringList { u("[00:05][00:20]Chorus"), u("[00:05][00:20]副歌"), u("[00:05]x") }
+        << QStringList { u("Chorus"), u("x") } << QStringList { u("副歌"), u("x") };
+    QTest::newRow("three lines: only the chosen one")
+        << QStringList { u("[00:01]遊んで"), u("[00:01]来玩耍吧"), u("[00:01]asonde"),
+                         u("[00:02]end") }
+        << QStringList { u("遊んで"), u("end") } << QStringList { u("来玩耍吧"), u("end") };
+    QTest::newRow("credits share a time but are no translations")
+        << QStringList { u("[00:00.00]作词 : 周杰伦"), u("[00:00.00]作曲：周杰伦"),
+                         u("[00:00.00]夜曲"), u("[00:01.00]Tonight: rain"),
+                         u("[00:01.00]今晚有雨") }
+        << QStringList { u("作词 : 周杰伦"), u("作曲：周杰伦"), u("夜曲"), u("Tonight: rain") }
+        << QStringList { u("作词 : 周杰伦"), u("作曲：周杰伦"), u("夜曲"), u("今晚有雨") };
+    // Shaped as a credit, the translation is kept with its line rather than guessed away.
+    QTest::newRow("a translation shaped as a credit stays")
+        << QStringList { u("[00:01.00]Tonight: rain"), u("[00:01.00]今晚：有雨") }
+        << QStringList { u("Tonight: rain"), u("今晚：有雨") }
+        << QStringList { u("Tonight: rain"), u("今晚：有雨") };
+    QTest::newRow("blanks and a mark before the tags")
+        << QStringList { u("\uFEFF[00:01]a"), u("  [00:01]甲") } << QStringList { u("\uFEFFa") }
+        << QStringList { u("  甲") };
+    QTest::newRow("word tags time words, not lines")
+        << QStringList { u("[00:01]<00:01.00>Hi <00:01.50>there"), u("[00:01]你好") }
+        << QStringList { u("Hi there") } << QStringList { u("你好") };
+    QTest::newRow("empty file") << QStringList() << QStringList() << QStringList();
+}
+
+// Through the whole cleaning step: the choice is made on the lines as the file pairs them, so it
+// holds with every tag rule and with sung order.
+void TestTagRules::choosesTranslations()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, original);
+    QFETCH(QStringList, translation);
+    using tunovo::TranslationChoice;
+    const auto clean = [&lines](TranslationChoice choice, tunovo::TagRules tags, bool sung) {
+        tunovo::CleanOptions options;
+        options.tags = tags;
+        options.sungOrder = sung;
+        options.translations = choice;
+        return tunovo::cleanLines(lines, options).value;
+    };
+    QCOMPARE(clean(TranslationChoice::Both, tunovo::TagRules::Keep, false), lines);
+    QCOMPARE(clean(TranslationChoice::Original, tunovo::TagRules::EveryForm, false), original);
+    QCOMPARE(clean(TranslationChoice::Translation, tunovo::TagRules::EveryForm, false),
+             translation);
+    tunovo::CleanOptions everyForm;
+    everyForm.tags = tunovo::TagRules::EveryForm;
+    tunovo::CleanOptions keepSung;
+    keepSung.tags = tunovo::TagRules::Keep;
+    keepSung.sungOrder = true;
+    // With the tags kept, the chosen lines are the file's own.
+    const QStringList keptOriginal =
+        clean(TranslationChoice::Original, tunovo::TagRules::Keep, false);
+    QCOMPARE(tunovo::cleanLines(keptOriginal, everyForm).value, original);
+    for (const QString &line : keptOriginal)
+        QVERIFY(lines.contains(line));
+    // Sung order of the chosen lines, not a choice among sung copies.
+    QCOMPARE(clean(TranslationChoice::Original, tunovo::TagRules::Keep, true),
+             tunovo::sungOrder(keptOriginal, tunovo::SungTags::KeepOne).value);
+    QCOMPARE(tunovo::cleanLines(
+                 clean(TranslationChoice::Translation, tunovo::TagRules::Keep, false), keepSung)
+                 .value,
+             clean(TranslationChoice::Translation, tunovo::TagRules::Keep, true));
 }
 
 void TestTagRules::readsLyricsFromAStream_data()

@@ -92,9 +92,10 @@ public:
                 (warning.isEmpty() ? QStringLiteral("Warning: the") : QStringLiteral("; the")) +
                 QStringLiteral(" text ends at the zero byte at offset %1")
                     .arg(read.value.zeroOffset);
-        Result<QStringList> lines = cleanLines(
-            std::move(read.value.lines),
-            { tagRules(m_options.tags), m_options.sungOrder, m_options.script, m_conversion });
+        Result<QStringList> lines =
+            cleanLines(std::move(read.value.lines),
+                       { tagRules(m_options.tags), m_options.sungOrder, m_options.script,
+                         m_conversion, m_options.translations });
         if (!lines.ok())
             return failed(input, lines.error);
 

@@ -133,6 +133,17 @@ ParsedArguments parseArguments(int argc, char *argv[])
         : isSet(OptionId::KeepTags)            ? TagMode::Keep
                                                : TagMode::All;
     options.sungOrder = isSet(OptionId::SungOrder);
+    if (isSet(OptionId::Translations)) {
+        const QString choice = decoded(value(OptionId::Translations));
+        if (choice == QLatin1String("original"))
+            options.translations = TranslationChoice::Original;
+        else if (choice == QLatin1String("translation"))
+            options.translations = TranslationChoice::Translation;
+        else if (choice != QLatin1String("both"))
+            return fail(
+                QStringLiteral("--translations takes both, original or translation, not \"%1\"")
+                    .arg(choice));
+    }
 
     if (isSet(OptionId::Simplified) && isSet(OptionId::Traditional))
         return fail(QStringLiteral("-s/--simplified and -t/--traditional cannot be combined"));

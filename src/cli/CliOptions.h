@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lyrics/BilingualLines.h"
 #include "script/ScriptConversion.h"
 #include "text/TextSaving.h"
 
@@ -22,6 +23,7 @@ struct CliOptions
     QByteArray fromEncoding; // empty: detected
     TagMode tags = TagMode::All;
     bool sungOrder = false;
+    TranslationChoice translations = TranslationChoice::Both;
     std::optional<ChineseScript> script;
     QByteArray phrasesFile; // the user's own conversion phrases; empty: none
     bool convertKana = false; // lines holding Japanese kana are left unconverted unless set

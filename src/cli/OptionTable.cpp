@@ -39,6 +39,14 @@ const std::vector<OptionEntry> table = {
       "a timed one follows each copy of it. A file whose sung order would pass 100,000 lines or "
       "64 MiB of text fails, and the run goes on.",
       "" },
+    { OptionId::Translations, "translations", 0, ValueKind::Word, "both|original|translation",
+      "Of a line and its translation (same time tags), keep one or both.",
+      "In a bilingual file a translation follows each line under the same time tags. "
+      "\\fBboth\\fR (the default) keeps every line; \\fBoriginal\\fR keeps the first line of "
+      "each run of lines with the same time tags and text, \\fBtranslation\\fR the second. Lines "
+      "without such a partner stay, as do blank and untimed lines. It works with every tag "
+      "option and with \\fB\\-\\-sung\\-order\\fR.",
+      "both original translation" },
     { OptionId::Simplified, "simplified", 's', ValueKind::None, nullptr,
       "Convert to Simplified Chinese.", "Convert to Simplified Chinese.", "" },
     { OptionId::Traditional, "traditional", 't', ValueKind::None, nullptr,

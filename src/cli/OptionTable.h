@@ -11,6 +11,7 @@ enum class OptionId {
     WindowTags,
     KeepTags,
     SungOrder,
+    Translations,
     Simplified,
     Traditional,
     ConvertKana,

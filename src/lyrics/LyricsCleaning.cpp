@@ -8,6 +8,8 @@ namespace tunovo {
 
 Result<QStringList> cleanLines(QStringList lines, const CleanOptions &options)
 {
+    // On the lines as the file pairs them, before sung order copies them apart.
+    lines = chooseTranslations(std::move(lines), options.translations);
     if (options.sungOrder) {
         Result<QStringList> sung =
             sungOrder(lines, options.tags == TagRules::Keep ? SungTags::KeepOne : SungTags::Remove);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BilingualLines.h"
 #include "script/ScriptConversion.h"
 #include "text/Result.h"
 
@@ -23,10 +24,11 @@ struct CleanOptions
     bool sungOrder = false; // each line once per time tag at its start, in time order
     std::optional<ChineseScript> script;
     ConversionOptions conversion; // with script
+    TranslationChoice translations = TranslationChoice::Both;
 };
 
 // The one cleaning step both front ends take from read lines to the lines they show or write:
-// sung order, then tag removal, then conversion.
+// the choice of translations, sung order, tag removal, then conversion.
 Result<QStringList> cleanLines(QStringList lines, const CleanOptions &options);
 
 } // namespace tunovo
