@@ -137,6 +137,7 @@ void TestScript::convertsWords_data()
     QTest::newRow("慰藉") << u("慰藉著") << simplified << u("慰藉着");
     // Taiwan's own characters that mainland text writes otherwise.
     QTest::newRow("妳 and 牠") << u("妳和牠") << simplified << u("你和它");
+    QTest::newRow("著 of writing") << u("功勞卓著的原著") << simplified << u("功劳卓著的原著");
     QTest::newRow("甚麼, 甚至 stays") << u("甚麼 甚至") << simplified << u("什么 甚至");
 }
 
