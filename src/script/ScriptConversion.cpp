@@ -184,6 +184,7 @@ QStringList convertLines(QStringList lines, ChineseScript target, const Conversi
         // Under a process limit (`ulimit -u`) fewer threads only make it slower: the calling
         // thread takes whatever pieces the others do not.
     } catch (const std::bad_alloc &) {
+        // The same when there is no memory for one more thread.
     }
     work();
     for (std::thread &helper : helpers)
