@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +42,8 @@ private slots:
     void reportsMissingOverridesFile();
     void overridesWin_data();
     void overridesWin();
+    void convertsTimedLinesAsUntimed_data();
+    void convertsTimedLinesAsUntimed();
     void findsKana_data();
     void findsKana();
     void leavesKanaLinesWhenAsked();
@@ -100,6 +103,20 @@ void TestScript::convertsWords_data()
     QTest::newRow("喫茶") << u("纯吃茶") << traditional << u("純喫茶");
     QTest::newRow("铲 character") << u("铲刀 铲除") << traditional << u("鏟刀 剷除");
 
+    // Rules by collocation class, where the form depends on a neighbour outside the word.
+    QTest::newRow("冲 of brewing") << u("冲一杯咖啡") << traditional << u("沖一杯咖啡");
+    QTest::newRow("冲 of rushing stays") << u("冲向人海") << traditional << u("衝向人海");
+    QTest::newRow("系 of tying after 我") << u("我系上鞋带") << traditional << u("我繫上鞋帶");
+    QTest::newRow("出 of a play") << u("这出悲剧") << traditional << u("這齣悲劇");
+    QTest::newRow("出 of going out stays") << u("这出门") << traditional << u("這出門");
+    QTest::newRow("困 of sleep") << u("我困了") << traditional << u("我睏了");
+    QTest::newRow("困 of a trap stays") << u("被困了") << traditional << u("被困了");
+    QTest::newRow("别着急") << u("别着急") << traditional << u("別著急");
+    QTest::newRow("冲冲 of a mood") << u("怒气冲冲") << traditional << u("怒氣沖沖");
+    QTest::newRow("游荡 after 上") << u("街上游荡") << traditional << u("街上遊蕩");
+    QTest::newRow("郁郁, and its longer words")
+        << u("郁郁 郁郁葱葱 郁郁乎") << traditional << u("鬱鬱 鬱鬱蔥蔥 郁郁乎");
+
     QTest::newRow("頭髮") << u("頭髮") << simplified << u("头发");
     QTest::newRow("乾燥") << u("乾燥") << simplified << u("干燥");
     QTest::newRow("幹部") << u("幹部") << simplified << u("干部");
@@ -117,6 +134,10 @@ void TestScript::convertsWords_data()
     QTest::newRow("抬 and 擡") << u("抬頭 擡頭") << simplified << u("抬头 抬头");
     QTest::newRow("乾 in a place name") << u("乾安縣") << simplified << u("乾安县");
     QTest::newRow("慰藉") << u("慰藉著") << simplified << u("慰藉着");
+    // Taiwan's own characters that mainland text writes otherwise.
+    QTest::newRow("妳 and 牠") << u("妳和牠") << simplified << u("你和它");
+    QTest::newRow("著 of writing") << u("功勞卓著的原著") << simplified << u("功劳卓著的原著");
+    QTest::newRow("甚麼, 甚至 stays") << u("甚麼 甚至") << simplified << u("什么 甚至");
 }
 
 void TestScript::convertsWords()
@@ -373,6 +394,64 @@ void TestScript::overridesWin()
              QStringList({ expected, expected }));
     // The overrides belong to the call that is given them, not to the converter.
     QCOMPARE(tunovo::convertLines({ line }, target), QStringList { convert(line, target) });
+}
+
+void TestScript::convertsTimedLinesAsUntimed_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<ChineseScript>("target");
+    QTest::addColumn<QByteArray>("phrases");
+    QTest::addColumn<QString>("expected");
+
+    const auto traditional = ChineseScript::Traditional;
+    const auto simplified = ChineseScript::Simplified;
+    const QByteArray none;
+    // Converted piece by piece, each of these takes the single character's form.
+    QTest::newRow("头发, a word tag before each")
+        << u("<00:01.40>头<00:01.60>发") << traditional << none << u("<00:01.40>頭<00:01.60>髮");
+    QTest::newRow("一只") << u("<00:01.00>一<00:01.20>只<00:01.40>猫") << traditional << none
+                          << u("<00:01.00>一<00:01.20>隻<00:01.40>貓");
+    QTest::newRow("干枯") << u("<00:02.00>干<00:02.30>枯") << traditional << none
+                          << u("<00:02.00>乾<00:02.30>枯");
+    QTest::newRow("line tag, then word tags")
+        << u("[00:12.34]<00:12.34>头<00:12.80>发<00:13.10>乱了") << traditional << none
+        << u("[00:12.34]<00:12.34>頭<00:12.80>髮<00:13.10>亂了");
+    QTest::newRow("line tags inside the line") << u("[00:01.00]我的头[00:02.00]发") << traditional
+                                               << none << u("[00:01.00]我的頭[00:02.00]髮");
+    QTest::newRow("other tag forms") << u("头<00:01:50>发 干[123:01.5]枯") << traditional << none
+                                     << u("頭<00:01:50>髮 乾[123:01.5]枯");
+    QTest::newRow("two tags together, one at the end")
+        << u("头<00:01.00><00:01.10>发<00:03.00>") << traditional << none
+        << u("頭<00:01.00><00:01.10>髮<00:03.00>");
+    QTest::newRow("beyond 16 bits") << u("<00:01>𠀀<00:02>头<00:03>发") << traditional << none
+                                    << u("<00:01>𠀀<00:02>頭<00:03>髮");
+    QTest::newRow("著名 to Simplified")
+        << u("<00:01>著<00:02>名") << simplified << none << u("<00:01>著<00:02>名");
+    // A phrase of another length: the tags are spread over it in order, the first before it.
+    QTest::newRow("longer phrase") << u("<00:01>头<00:02>发") << traditional
+                                   << QByteArray("头发\t秀髮絲\n") << u("<00:01>秀<00:02>髮絲");
+    QTest::newRow("shorter phrase") << u("<00:01>一<00:02>只<00:03>只") << traditional
+                                    << QByteArray("一只只\t隻\n") << u("<00:01><00:02><00:03>隻");
+}
+
+void TestScript::convertsTimedLinesAsUntimed()
+{
+    QFETCH(QString, line);
+    QFETCH(ChineseScript, target);
+    QFETCH(QByteArray, phrases);
+    QFETCH(QString, expected);
+
+    tunovo::ConversionOptions options;
+    if (!phrases.isEmpty()) {
+        const auto loaded = tunovo::parsePhraseOverrides(phrases, QByteArrayLiteral("mine.txt"));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error.message()));
+        options.overrides = loaded.value;
+    }
+    QCOMPARE(tunovo::convertLines({ line }, target, options), QStringList { expected });
+    // Without its tags, the result is the untimed line's.
+    static const QRegularExpression tags(u("[\\[<]\\d+:\\d\\d(?:[.:]\\d{1,3})?[\\]>]"));
+    QCOMPARE(QString(expected).remove(tags),
+             tunovo::convertLines({ QString(line).remove(tags) }, target, options).constFirst());
 }
 
 void TestScript::findsKana_data()

@@ -65,10 +65,16 @@ void ChainConverter::convertSegment(const std::vector<PrefixMatcher> &chain, con
     convertStep(chain.back(), text, text + from->size(), out);
 }
 
-void ChainConverter::convert(QStringView text, QString &out, const PrefixMatcher *overrides) const
+void ChainConverter::convert(QStringView text, QString &out, const PrefixMatcher *overrides,
+                             std::vector<Segment> *segments) const
 {
     const char16_t *position = text.utf16();
     const char16_t *const end = position + text.size();
+    const qsizetype outStart = out.size();
+    const auto startSegment = [&](const char16_t *at) {
+        if (segments)
+            segments->push_back({ at - text.utf16(), out.size() - outStart });
+    };
     const auto overrideAt = [&](const char16_t *at, PrefixMatcher::Match &found) {
         return overrides && overrides->mayStart(*at) && overrides->match(at, end, found);
     };
@@ -79,11 +85,13 @@ void ChainConverter::convert(QStringView text, QString &out, const PrefixMatcher
     PrefixMatcher::Match matched;
     while (position < end) {
         if (position != matchedAt && overrideAt(position, found)) {
+            startSegment(position);
             out += overrides->value(found.value);
             position += found.length;
             continue;
         }
         const char16_t *const start = position++;
+        startSegment(start);
         if (start == matchedAt ||
             (!inert(*start) && m_segmentation.mayStart(*start) &&
              m_segmentation.match(start, end, matched))) {

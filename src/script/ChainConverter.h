@@ -26,9 +26,20 @@ public:
     ChainConverter(PrefixMatcher segmentation, std::vector<PrefixMatcher> chain,
                    const std::uint64_t *inert);
 
+    // Where a piece of the text that is converted as a whole starts, in the text and in what was
+    // appended for it.
+    struct Segment
+    {
+        qsizetype source = 0;
+        qsizetype output = 0;
+    };
+
     // Appends `text` converted to `out`; keys of `overrides`, when given, win over everything at
-    // the place where they start, and their values go out as they are.
-    void convert(QStringView text, QString &out, const PrefixMatcher *overrides = nullptr) const;
+    // the place where they start, and their values go out as they are. `segments`, when given,
+    // receives the start of every piece in order, for placing marks that were taken out of the
+    // text.
+    void convert(QStringView text, QString &out, const PrefixMatcher *overrides = nullptr,
+                 std::vector<Segment> *segments = nullptr) const;
 
     // What the chain makes of one segment: how the segmentation's values are worked out.
     static void convertSegment(const std::vector<PrefixMatcher> &chain, const char16_t *begin,

@@ -2,6 +2,7 @@
 
 #include "ConversionTables.h"
 #include "PhraseOverrides.h"
+#include "TimedConversion.h"
 
 #include <QThread>
 
@@ -37,7 +38,7 @@ void convertPiece(QString *lines, qsizetype first, qsizetype end, const ChainCon
         // Nearly every character becomes one character; a longer result grows the string.
         QString converted;
         converted.reserve(text.size() + 8);
-        chain.convert(text, converted, overrides);
+        convertTimedLine(text, chain, overrides, converted);
         text = std::move(converted);
     }
 }
