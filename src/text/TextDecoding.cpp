@@ -79,10 +79,28 @@ qsizetype firstZeroUnit(QByteArrayView bytes, qsizetype unit)
     return -1;
 }
 
+// Whether a byte other than zero stands at or after from.
+bool nonZeroFrom(QByteArrayView bytes, qsizetype from)
+{
+    for (qsizetype i = qMax<qsizetype>(from, 0); i < bytes.size(); ++i) {
+        if (bytes[i] != 0)
+            return true;
+    }
+    return false;
+}
+
 bool isCommonPunctuation(char32_t c)
 {
     return c == 0xB7 || (c >= 0x2010 && c <= 0x2027) || (c >= 0x3000 && c <= 0x3011) ||
         (c >= 0x3014 && c <= 0x301F) || (c >= 0xFF01 && c <= 0xFF5E);
+}
+
+// Besides common characters, what Chinese lyrics in GB18030 or Big5 hold: kana, and the Latin
+// (pinyin), Greek and Cyrillic letters of the symbol rows.
+bool fitsChineseText(char32_t c)
+{
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
+        (c >= 0x391 && c <= 0x3C9) || (c >= 0x401 && c <= 0x45F);
 }
 
 // Among a text's characters beyond ASCII, how many are common Chinese characters or punctuation:
@@ -90,9 +108,20 @@ bool isCommonPunctuation(char32_t c)
 struct CommonShare
 {
     qsizetype common = 0;
+    qsizetype fitting = 0; // common, or fitting Chinese text otherwise
+    // U+FFFD, private-use characters (pairs outside the assigned ranges) and C1 controls.
+    qsizetype unassigned = 0;
     qsizetype total = 0;
 
     double value() const { return total ? double(common) / double(total) : 0.0; }
+    // The share with each unassigned character weighing against it as ten common ones: one is a
+    // stray byte, not the whole reading, while the wrong encoding gives them by the dozen.
+    double weighed() const
+    {
+        return total ? double(common - 10 * unassigned) / double(total) : 0.0;
+    }
+    // Whether it reads as Chinese text at all: most of its characters fit.
+    bool plausible() const { return fitting * 5 >= total * 3; }
 };
 
 CommonShare commonShare(QStringView text)
@@ -102,7 +131,12 @@ CommonShare commonShare(QStringView text)
         if (unit.unicode() < 0x80)
             continue;
         ++share.total;
-        share.common += isCommonHanzi(unit.unicode()) || isCommonPunctuation(unit.unicode());
+        const char16_t c = unit.unicode();
+        const bool common = isCommonHanzi(c) || isCommonPunctuation(c);
+        share.common += common;
+        share.unassigned += c < 0xA0 || c == QChar::ReplacementCharacter ||
+            QChar::category(c) == QChar::Other_PrivateUse;
+        share.fitting += common || fitsChineseText(unit.unicode());
     }
     return share;
 }
@@ -111,18 +145,21 @@ enum class Plausibility { Good, Neutral, Bad, Invalid };
 
 // How a character read from two bytes looks in lyrics. 8-bit text read two bytes at a time gives
 // controls, unassigned and private-use code points, rare ideographs and scripts no lyrics use.
+// Each of those weighs as one unlikely character: real UTF-16 may hold a control, a private-use
+// character or one newer than Qt's tables. Only the byte-swapped mark and U+FFFF are no text.
 Plausibility plausibilityInUtf16(char32_t c)
 {
     if (c == '\t' || c == '\n' || c == '\r')
         return Plausibility::Good;
     if (c < 0x20 || (c >= 0x7F && c < 0xA0))
-        return Plausibility::Invalid;
+        return Plausibility::Bad;
     if (c < 0x100)
         return Plausibility::Good;
-    const QChar::Category category = QChar::category(c);
-    if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse ||
-        category == QChar::Other_Surrogate)
+    if (c == 0xFFFE || c == 0xFFFF)
         return Plausibility::Invalid;
+    const QChar::Category category = QChar::category(c);
+    if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
+        return Plausibility::Bad;
     if (c >= 0x4E00 && c <= 0x9FFF)
         return isCommonHanzi(c) ? Plausibility::Good : Plausibility::Bad;
     if (isCommonPunctuation(c))
@@ -143,6 +180,9 @@ struct Utf16Reading
     bool plausible = false;
     // Whether a character from U+0001 to U+00FF stands in it: a zero byte where UTF-16 puts one.
     bool anchored = false;
+    qsizetype good = 0;
+    qsizetype bad = 0;
+    qsizetype characters = 0;
 };
 
 // Whether the bytes read as UTF-16 in one byte order are valid (surrogates paired, nothing but
@@ -152,13 +192,11 @@ Utf16Reading readAsUtf16(QByteArrayView bytes, bool bigEndian)
     Utf16Reading reading;
     const qsizetype zero = firstZeroUnit(bytes, 2);
     qsizetype end = bytes.size() - bytes.size() % 2;
-    qsizetype good = 0;
-    qsizetype bad = 0;
+    qsizetype &good = reading.good;
+    qsizetype &bad = reading.bad;
     if (zero >= 0) {
-        for (qsizetype i = zero; i < bytes.size(); ++i) {
-            if (bytes[i] != 0)
-                return reading;
-        }
+        if (nonZeroFrom(bytes, zero))
+            return reading;
         end = zero;
     } else if (end < bytes.size()) {
         ++bad; // a unit cut short
@@ -178,6 +216,7 @@ Utf16Reading readAsUtf16(QByteArrayView bytes, bool bigEndian)
             at += 2;
         }
         reading.anchored = reading.anchored || c < 0x100;
+        ++reading.characters;
         switch (plausibilityInUtf16(c)) {
         case Plausibility::Good:
             ++good;
@@ -297,44 +336,63 @@ bool detectorSaysBig5(QByteArrayView bytes)
     return charset && qstricmp(charset, "BIG5") == 0;
 }
 
+// Whether every byte beyond ASCII pairs into a Hangul syllable of EUC-KR (B0A1 to C8FE). Those
+// pairs are also GBK's most common characters: short Korean text reads as Chinese that way.
+bool isAllEucKrHangul(QByteArrayView bytes)
+{
+    bool any = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar lead = uchar(bytes[i]);
+        if (lead < 0x80)
+            continue;
+        if (lead < 0xB0 || lead > 0xC8 || i + 1 == bytes.size() || uchar(bytes[i + 1]) < 0xA1 ||
+            uchar(bytes[i + 1]) == 0xFF)
+            return false;
+        ++i;
+        any = true;
+    }
+    return any;
+}
+
 struct LegacyReading
 {
     TextEncoding encoding = TextEncoding::Gb18030;
     QString text; // empty unless the sample was the whole input
     CommonShare share;
+    // Not plausibly Chinese, as plausibly Korean, or a tie that only uchardet broke.
+    bool guessed = false;
 };
 
-// Which of GB18030 and Big5 the bytes are: the one they are valid in, and when valid in both (a
-// Big5 pair is nearly always a valid GBK pair too), the one that gives more common characters.
+// Which of GB18030 and Big5 the bytes are: the one that gives the larger share of common
+// characters (a Big5 pair is nearly always a valid GBK pair too, and Qt's Big5 decoder takes
+// nearly any pair, giving private-use characters outside Big5's assigned ranges).
 // The first 16 KiB decide, thousands of characters, so the cost stays linear.
 LegacyReading legacyReading(QByteArrayView bytes)
 {
     constexpr qsizetype sampleSize = 16 * 1024;
     const QByteArrayView sample = bytes.first(qMin(bytes.size(), sampleSize));
     const bool whole = sample.size() == bytes.size();
-    const auto read = [sample, whole](TextEncoding encoding, bool *valid) {
+    const auto read = [sample, whole](TextEncoding encoding) {
         QStringDecoder decoder(encodingName(encoding));
         // A character cut by the end of a partial sample is no error.
-        QString text = whole ? decodeWhole(sample, decoder, 1) : decoder.decode(sample);
-        *valid = !decoder.hasError();
-        return text;
+        return whole ? decodeWhole(sample, decoder, 1) : decoder.decode(sample);
     };
-    bool gbValid = false;
-    bool big5Valid = false;
-    QString gb = read(TextEncoding::Gb18030, &gbValid);
-    QString big5 = read(TextEncoding::Big5, &big5Valid);
+    QString gb = read(TextEncoding::Gb18030);
+    QString big5 = read(TextEncoding::Big5);
     const CommonShare gbShare = commonShare(gb);
     const CommonShare big5Share = commonShare(big5);
     bool isBig5 = false;
-    if (gbValid != big5Valid)
-        isBig5 = big5Valid;
-    else if (gbShare.value() != big5Share.value())
-        isBig5 = big5Share.value() > gbShare.value();
-    else
-        isBig5 = gbShare.total > 0 && detectorSaysBig5(sample);
+    bool tie = false;
+    if (gbShare.weighed() != big5Share.weighed()) {
+        isBig5 = big5Share.weighed() > gbShare.weighed();
+    } else {
+        tie = gbShare.total > 0;
+        isBig5 = tie && detectorSaysBig5(sample);
+    }
     LegacyReading reading;
     reading.encoding = isBig5 ? TextEncoding::Big5 : TextEncoding::Gb18030;
     reading.share = isBig5 ? big5Share : gbShare;
+    reading.guessed = tie || !reading.share.plausible() || isAllEucKrHangul(sample);
     if (whole)
         reading.text = isBig5 ? std::move(big5) : std::move(gb);
     return reading;
@@ -350,8 +408,14 @@ bool isPlainUtf8(QByteArrayView bytes)
     return bool(decodeIfUtf8(bytes));
 }
 
+struct GuessedEncoding
+{
+    TextEncoding encoding;
+    bool guessed = false;
+};
+
 // The 8-bit text ends at its first zero byte, head; without a mark, UTF-16 is judged on the whole.
-std::optional<TextEncoding> unmarkedUtf16(QByteArrayView bytes, qsizetype head)
+std::optional<GuessedEncoding> unmarkedUtf16(QByteArrayView bytes, qsizetype head)
 {
     if (head < 0)
         return std::nullopt; // the usual case, found at memchr's speed
@@ -367,7 +431,7 @@ std::optional<TextEncoding> unmarkedUtf16(QByteArrayView bytes, qsizetype head)
     while (nonZero < bytes.size() && bytes[nonZero] == 0)
         ++nonZero;
     if (reading.anchored && nonZero < bytes.size())
-        return utf16;
+        return GuessedEncoding { utf16, false };
     // Zeros only at the end may pad 8-bit text, as a fixed buffer writes it, and UTF-16 without
     // an ASCII character proves little: the reading that looks more like text wins.
     const QByteArrayView text = bytes.first(head);
@@ -378,25 +442,102 @@ std::optional<TextEncoding> unmarkedUtf16(QByteArrayView bytes, qsizetype head)
     const CommonShare legacyShare = legacyReading(text).share;
     if (utf16Share.value() > legacyShare.value() ||
         (utf16Share.value() == legacyShare.value() && utf16Share.common > legacyShare.common))
-        return utf16;
+        return GuessedEncoding { utf16, true };
     return std::nullopt;
 }
 
+// Control characters other than tab and line ends: 8-bit text does not hold them, while UTF-16
+// read a byte at a time does.
+bool holdsControls(QByteArrayView bytes)
+{
+    for (const char byte : bytes) {
+        if ((uchar(byte) < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+// UTF-16 without a zero byte has neither ASCII nor line ends (我爱你 is 11 62 31 72 60 4F): only
+// its characters tell it, so it must be valid and mostly common Chinese, with nothing unlikely.
+std::optional<TextEncoding> zeroFreeUtf16(QByteArrayView bytes)
+{
+    if (bytes.isEmpty() || bytes.size() % 2 != 0)
+        return std::nullopt;
+    const auto likely = [](const Utf16Reading &reading) {
+        return reading.plausible && reading.bad == 0 && reading.good * 2 > reading.characters;
+    };
+    const Utf16Reading little = readAsUtf16(bytes, false);
+    const Utf16Reading big = readAsUtf16(bytes, true);
+    if (likely(little) && (!likely(big) || little.good >= big.good))
+        return TextEncoding::Utf16LE;
+    if (likely(big))
+        return TextEncoding::Utf16BE;
+    return std::nullopt;
+}
+
+enum class Script {
+    Neutral,
+    Latin,
+    Greek,
+    Cyrillic,
+    Armenian,
+    Hebrew,
+    Arabic,
+    Syriac,
+    Thaana,
+    Nko
+};
+
+// The script of a character that UTF-8 writes in two bytes. Symbols and modifier letters go with
+// any script, and so do combining marks, which take their base letter's.
+Script twoByteScript(char16_t c)
+{
+    if (c < 0xC0 || c == 0xD7 || c == 0xF7 || (c >= 0x2B0 && c < 0x370))
+        return Script::Neutral;
+    if (c < 0x2B0)
+        return Script::Latin; // Latin-1 letters, Latin Extended-A and -B, IPA
+    if (c < 0x400)
+        return Script::Greek;
+    if (c < 0x530)
+        return Script::Cyrillic;
+    if (c < 0x590)
+        return Script::Armenian;
+    if (c < 0x600)
+        return Script::Hebrew;
+    if (c < 0x700 || (c >= 0x750 && c < 0x780))
+        return Script::Arabic;
+    if (c < 0x750)
+        return Script::Syriac;
+    if (c < 0x7C0)
+        return Script::Thaana;
+    return Script::Nko;
+}
+
 // Short GBK or Big5 text can be valid UTF-8 by chance (飘摇 in GBK is C6 AE D2 A1, which is Ʈҡ):
-// two-byte sequences only, giving characters of no common alphabet.
+// two-byte sequences only, giving what no writing does. Every assigned character of those is a
+// letter, mark or symbol of some script, so none alone is odd: what is odd is a C1 control, an
+// unassigned code point, or letters of two scripts side by side without a space.
 bool looksLikeChanceUtf8(QStringView text)
 {
     bool odd = false;
+    Script previous = Script::Neutral;
     for (const QChar unit : text) {
         const char16_t c = unit.unicode();
-        if (c < 0x80)
+        if (c < 0x80) {
+            previous = Script::Neutral;
             continue;
+        }
         if (c >= 0x800)
             return false;
-        // Latin-1 and Latin Extended-A, basic Greek and basic Cyrillic letters are real text.
-        odd = odd ||
-            !((c >= 0xA0 && c <= 0x17F) || (c >= 0x391 && c <= 0x3C9 && c != 0x3A2) ||
-              (c >= 0x401 && c <= 0x45F));
+        if (c < 0xA0 || QChar::category(c) == QChar::Other_NotAssigned) {
+            odd = true;
+            continue;
+        }
+        const Script script = twoByteScript(c);
+        if (script == Script::Neutral)
+            continue;
+        odd = odd || (previous != Script::Neutral && script != previous);
+        previous = script;
     }
     return odd;
 }
@@ -406,6 +547,7 @@ struct EightBitText
     TextEncoding encoding = TextEncoding::Utf8;
     QString text;
     bool noReplacement = false; // known to hold no U+FFFD, so nothing to look for
+    bool guessed = false;
 };
 
 // 8-bit text: UTF-8 where valid, else GB18030 or Big5. Valid UTF-8 that looks like chance gives
@@ -422,7 +564,8 @@ EightBitText decodeEightBit(QByteArrayView bytes)
         return { TextEncoding::Utf8, std::move(*utf8), noReplacement };
     QString text =
         legacy.text.isNull() ? decodeWhole(bytes, legacy.encoding) : std::move(legacy.text);
-    return { legacy.encoding, std::move(text), false };
+    // Valid UTF-8 read as Chinese is a guess however common its characters.
+    return { legacy.encoding, std::move(text), false, legacy.guessed || utf8.has_value() };
 }
 
 // A surrogate without its pair is not a character: the tag passes would not match its line and
@@ -477,6 +620,7 @@ DecodedText decodeBody(QByteArrayView body, qsizetype bodyOffset, TextEncoding e
     const qsizetype zero = firstZeroUnit(body, unitSize(encoding));
     if (zero >= 0) {
         decoded.loss.zeroOffset = bodyOffset + zero;
+        decoded.loss.bytesAfterZero = nonZeroFrom(body, zero);
         body = body.first(zero);
     }
     decoded.text = decodeWhole(body, encoding);
@@ -546,13 +690,25 @@ DecodedText decodeText(QByteArrayView bytes)
     if (const Mark *mark = markOf(bytes))
         return decodeBody(bytes.sliced(mark->bytes.size()), mark->bytes.size(), mark->encoding);
     const qsizetype zero = firstZeroUnit(bytes, 1);
-    if (const std::optional<TextEncoding> utf16 = unmarkedUtf16(bytes, zero))
-        return decodeBody(bytes, 0, *utf16);
+    if (const std::optional<GuessedEncoding> utf16 = unmarkedUtf16(bytes, zero)) {
+        DecodedText decoded = decodeBody(bytes, 0, utf16->encoding);
+        decoded.loss.encodingGuessed = utf16->guessed;
+        return decoded;
+    }
 
     DecodedText decoded;
     const QByteArrayView head = zero < 0 ? bytes : bytes.first(zero);
     decoded.loss.zeroOffset = zero;
+    decoded.loss.bytesAfterZero = zero >= 0 && nonZeroFrom(bytes, zero);
     EightBitText eightBit = decodeEightBit(head);
+    if (zero < 0 && (eightBit.guessed || holdsControls(bytes))) {
+        if (const std::optional<TextEncoding> utf16 = zeroFreeUtf16(bytes)) {
+            decoded = decodeBody(bytes, 0, *utf16);
+            decoded.loss.encodingGuessed = true;
+            return decoded;
+        }
+    }
+    decoded.loss.encodingGuessed = eightBit.guessed;
     decoded.encoding = eightBit.encoding;
     decoded.text = std::move(eightBit.text);
     if (!eightBit.noReplacement)
@@ -582,6 +738,7 @@ NamedDecodedText decodeTextAs(QByteArrayView bytes, const QByteArray &encodingNa
     NamedDecodedText decoded;
     const qsizetype zero = firstZeroUnit(bytes, unit);
     decoded.loss.zeroOffset = zero;
+    decoded.loss.bytesAfterZero = zero >= 0 && nonZeroFrom(bytes, zero);
     const QByteArrayView body = zero < 0 ? bytes : bytes.first(zero);
     // Qt's own decoders drop their encoding's mark; the others never have one.
     const Mark *mark = droppedMark(body, named);
