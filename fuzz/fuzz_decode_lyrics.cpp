@@ -3,7 +3,9 @@
 // tag passes leave anything else than a plain scan for the two tag forms does, when text taken
 // for UTF-8 is not decoded as QString::fromUtf8 does and split by the line-end rules, when 8-bit
 // text does not end at its first zero byte, or when the reported undecodable byte is not where a
-// U+FFFD came from. Valid UTF-8 may only give way to a legacy reading of common characters. Some
+// U+FFFD came from, or when what follows the zero is misreported. Valid UTF-8 may only give way to
+// a legacy reading of common characters, or to UTF-16 when it holds controls; either is a guess,
+// and a text with a mark never is. Some
 // inputs are also decoded behind a megabyte of ASCII, so that they straddle the edge of the slices
 // the UTF-8 check works in, and some with an encoding named instead of detected.
 
@@ -76,6 +78,15 @@ bool isPlainUtf8(QByteArrayView bytes)
     return !decoder.hasError();
 }
 
+bool holdsControls(QByteArrayView bytes)
+{
+    for (const char byte : bytes) {
+        if ((uchar(byte) < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 // What a legacy reading that beat valid UTF-8 is made of.
 bool onlyCommonCharacters(const QStringList &lines)
 {
@@ -104,8 +115,13 @@ bool holdsReplacement(const QStringList &lines)
 // undecodable byte only where some U+FFFD came out.
 void checkLoss(QByteArrayView bytes, const tunovo::DecodingLoss &loss, bool replacementOut)
 {
-    if (loss.zeroOffset >= 0)
+    bool nonZeroAfter = false;
+    if (loss.zeroOffset >= 0) {
         check(loss.zeroOffset < bytes.size() && bytes[loss.zeroOffset] == 0);
+        for (qsizetype i = loss.zeroOffset; i < bytes.size() && !nonZeroAfter; ++i)
+            nonZeroAfter = bytes[i] != 0;
+    }
+    check(loss.bytesAfterZero == nonZeroAfter);
     if (loss.undecodableOffset >= 0) {
         check(replacementOut);
         check(loss.undecodableOffset < bytes.size());
@@ -133,13 +149,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         (decoded.encoding == TextEncoding::Utf8 && !startsWithMark(bytes));
     if (eightBit)
         check(decoded.loss.zeroOffset == bytes.indexOf('\0'));
+    if (startsWithMark(bytes))
+        check(!decoded.loss.encodingGuessed);
 
     if (isPlainUtf8(bytes)) {
         if (decoded.encoding == TextEncoding::Utf8) {
             const QString text = withReplacementRunsJoined(QString::fromUtf8(bytes));
             check(withReplacementRunsJoined(decoded.lines) == referenceLines(text));
+        } else if (eightBit) {
+            check(size <= 4096 && onlyCommonCharacters(decoded.lines));
+            check(decoded.loss.encodingGuessed);
         } else {
-            check(eightBit && size <= 4096 && onlyCommonCharacters(decoded.lines));
+            check(decoded.encoding == TextEncoding::Utf16LE ||
+                  decoded.encoding == TextEncoding::Utf16BE);
+            check(holdsControls(bytes) && decoded.loss.encodingGuessed);
         }
 
         // The same text behind ASCII that ends just before the UTF-8 check's 1 MiB slice edge.
