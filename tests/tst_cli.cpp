@@ -800,28 +800,38 @@ void TestCli::neverReplacesAnInputWithALossyText_data()
                       "100\xef\xbf\xbd\r\n")
         << QByteArray("tunovo-cli: song.lrc: Warning: it cannot be decoded as GB18030 without loss "
                       "(byte 0x80 at offset 34)\n");
-    // Latin-1 is read as GB18030 (M黱chen), a guess that is said and never written in place.
-    const QByteArray latin1("[00:01.00]M\xfcnchen, sch\xf6n\n");
-    const QByteArray guessed("It was read as GB18030, a guess that may misread it (--from-encoding "
-                             "names the encoding)");
+    // Text that is not plainly UTF-8, UTF-16 or Chinese is read as a guess, said and never written
+    // in place: Latin-1 as Windows-1252, 君が代は in Shift_JIS as such, and 사랑해요 in EUC-KR as
+    // GB18030 (荤尔秦夸), which short Korean cannot be told from.
+    const auto guessed = [](const char *encoding) {
+        return QByteArray("t was read as ") + encoding +
+            ", a guess that may misread it (--from-encoding names the encoding)";
+    };
+    const QByteArray latin1("[00:01.00]Gr\xfc\xdf"
+                            "e aus M\xfcnchen, sch\xf6n\n");
     QTest::newRow("in place, latin-1: refused")
         << inPlace << latin1 << 1 << QByteArray()
-        << "tunovo-cli: song.lrc: " + guessed + "; not replaced\n";
+        << "tunovo-cli: song.lrc: I" + guessed("WINDOWS-1252") + "; not replaced\n";
     QTest::newRow("latin-1, another output: written, with a warning")
         << QStringList() << latin1 << 0
-        << QByteArray("M\xe9\xbb\xb1"
-                      "chen, sch\xe9\xb0\x8a\r\n")
-        << "tunovo-cli: song.lrc: Warning: i" + guessed.sliced(1) + '\n';
+        << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                      "e aus M\xc3\xbcnchen, sch\xc3\xb6n\r\n")
+        << "tunovo-cli: song.lrc: Warning: i" + guessed("WINDOWS-1252") + '\n';
     QTest::newRow("in place, latin-1 named: replaced")
         << (inPlace + QStringList { u("--from-encoding"), u("ISO-8859-1") }) << latin1 << 0
-        << QByteArray("[00:01.00]M\xc3\xbcnchen, sch\xc3\xb6n\r\n") << QByteArray();
-    // Shift_JIS 君が代は and EUC-KR 사랑해요 read as GB18030.
+        << QByteArray("[00:01.00]Gr\xc3\xbc\xc3\x9f"
+                      "e aus M\xc3\xbcnchen, sch\xc3\xb6n\r\n")
+        << QByteArray();
     QTest::newRow("in place, shift_jis: refused")
         << inPlace << QByteArray("[00:01.00]\x8c\x4e\x82\xaa\x91\xe3\x82\xcd\n") << 1
-        << QByteArray() << "tunovo-cli: song.lrc: " + guessed + "; not replaced\n";
+        << QByteArray() << "tunovo-cli: song.lrc: I" + guessed("SHIFT_JIS") + "; not replaced\n";
+    QTest::newRow("shift_jis, another output: written, with a warning")
+        << QStringList() << QByteArray("[00:01.00]\x8c\x4e\x82\xaa\x91\xe3\x82\xcd\n") << 0
+        << QString::fromUtf8("君が代は\r\n").toUtf8()
+        << "tunovo-cli: song.lrc: Warning: i" + guessed("SHIFT_JIS") + '\n';
     QTest::newRow("in place, euc-kr: refused")
         << inPlace << QByteArray("[00:01.00]\xbb\xe7\xb6\xfb\xc7\xd8\xbf\xe4\n") << 1
-        << QByteArray() << "tunovo-cli: song.lrc: " + guessed + "; not replaced\n";
+        << QByteArray() << "tunovo-cli: song.lrc: I" + guessed("GB18030") + "; not replaced\n";
     // UTF-16LE without a mark, with one private-use character: read whole, not cut at byte 1.
     const QString privateUse = QStringLiteral("[ti:Song \uF8FF]\r\n[00:01.00]Hello\r\n");
     QTest::newRow("in place, unmarked utf-16 with a private-use character: replaced whole")

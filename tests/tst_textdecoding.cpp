@@ -226,16 +226,30 @@ void TestTextDecoding::saysWhenTheEncodingIsAGuess_data()
     QTest::addColumn<TextEncoding>("encoding");
     QTest::addColumn<bool>("guessed");
 
-    // Other 8-bit encodings are read as GB18030 as before, but not as a sure reading: as GBK they
-    // give rare characters, or (Korean) the pairs that are also EUC-KR's Hangul.
+    // Other 8-bit encodings are no sure reading: as GBK they give rare characters, or (Korean) the
+    // pairs that are also EUC-KR's Hangul. Where their own reading is plain, they are read so.
     QTest::newRow("latin-1") << latin1("[00:01.00]Grüße aus München, schön\n")
-                             << TextEncoding::Gb18030 << true;
+                             << TextEncoding::Windows1252 << true;
     QTest::newRow("latin-1, spanish")
-        << latin1("[00:01.00]Mañana España\n") << TextEncoding::Gb18030 << true;
+        << latin1("[00:01.00]Mañana España\n") << TextEncoding::Windows1252 << true;
+    QTest::newRow("latin-1, french")
+        << latin1("[00:01.00]Là-bas, à côté de la fenêtre\n") << TextEncoding::Windows1252 << true;
     QTest::newRow("shift_jis") << encoded("Shift_JIS", QString::fromUtf8("[00:01.00]君が代は\n"))
-                               << TextEncoding::Gb18030 << true;
+                               << TextEncoding::ShiftJis << true;
+    QTest::newRow("shift_jis, lines")
+        << encoded("Shift_JIS",
+                   QString::fromUtf8("[00:01.00]君が代は\n[00:02.00]千代に八千代に\n[00:03.00]"
+                                     "さざれ石の巌となりて\n"))
+        << TextEncoding::ShiftJis << true;
+    // Short Korean cannot be told from Chinese; longer Korean can.
     QTest::newRow("euc-kr") << encoded("EUC-KR", QString::fromUtf8("[00:01.00]사랑해요\n"))
                             << TextEncoding::Gb18030 << true;
+    QTest::newRow("euc-kr, lines")
+        << encoded("EUC-KR",
+                   QString::fromUtf8("[00:01.00]사랑해요\n[00:02.00]보고 싶어요\n"
+                                     "[00:03.00]안녕하세요 오늘도 좋은 하루\n"))
+        << TextEncoding::EucKr << true;
+    QTest::newRow("short gbk in the hangul pairs") << gbk("你好") << TextEncoding::Gb18030 << true;
     QTest::newRow("gbk that is valid utf-8 by chance")
         << gbk("[00:01.00]飘摇\r\n") << TextEncoding::Gb18030 << true;
     QTest::newRow("utf-16le without a zero byte")
@@ -402,6 +416,12 @@ void TestTextDecoding::decodesLines_data()
     QTest::newRow("utf-16le, chinese only but for the line ends")
         << utf16le("床前明月光疑是地上霜\n举头望明月低头思故乡\n").sliced(2)
         << lines({ "床前明月光疑是地上霜", "举头望明月低头思故乡" }) << TextEncoding::Utf16LE;
+    QTest::newRow("latin-1") << latin1("[00:01.00]Grüße aus München\r\n[00:02.00]Mañana España\r\n")
+                             << lines({ "[00:01.00]Grüße aus München", "[00:02.00]Mañana España" })
+                             << TextEncoding::Windows1252;
+    QTest::newRow("euc-kr, lines")
+        << encoded("EUC-KR", QString::fromUtf8("[00:01.00]사랑해요\n[00:02.00]보고 싶어요\n"))
+        << lines({ "[00:01.00]사랑해요", "[00:02.00]보고 싶어요" }) << TextEncoding::EucKr;
     QTest::newRow("utf-32le mark") << utf32("[00:01]甲\r\n𠀀\n", false)
                                    << lines({ "[00:01]甲", "𠀀" }) << TextEncoding::Utf32LE;
     QTest::newRow("utf-32 past U+10FFFF") << utf32("甲", true)

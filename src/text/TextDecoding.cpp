@@ -136,7 +136,7 @@ CommonShare commonShare(QStringView text)
         share.common += common;
         share.unassigned += c < 0xA0 || c == QChar::ReplacementCharacter ||
             QChar::category(c) == QChar::Other_PrivateUse;
-        share.fitting += common || fitsChineseText(unit.unicode());
+        share.fitting += common || fitsChineseText(c);
     }
     return share;
 }
@@ -322,36 +322,44 @@ QString decodeWhole(QByteArrayView bytes, TextEncoding encoding)
     return decodeWhole(bytes, decoder, unitSize(encoding));
 }
 
-// uchardet guesses wildly on short input, so it only breaks ties between the two readings.
-bool detectorSaysBig5(QByteArrayView bytes)
+// What uchardet takes the bytes for, upper case; empty when it cannot tell. It guesses wildly on
+// short input, so it never decides alone.
+QByteArray detectorCharset(QByteArrayView bytes)
 {
     const std::unique_ptr<std::remove_pointer_t<uchardet_t>, decltype(&uchardet_delete)> detector(
         uchardet_new(), &uchardet_delete);
     if (!detector)
-        return false;
+        return {};
     if (uchardet_handle_data(detector.get(), bytes.data(), size_t(bytes.size())) != 0)
-        return false;
+        return {};
     uchardet_data_end(detector.get());
     const char *charset = uchardet_get_charset(detector.get());
-    return charset && qstricmp(charset, "BIG5") == 0;
+    return charset ? QByteArray(charset).toUpper() : QByteArray();
 }
 
-// Whether every byte beyond ASCII pairs into a Hangul syllable of EUC-KR (B0A1 to C8FE). Those
-// pairs are also GBK's most common characters: short Korean text reads as Chinese that way.
-bool isAllEucKrHangul(QByteArrayView bytes)
+// uchardet only breaks ties between the two readings.
+bool detectorSaysBig5(QByteArrayView bytes)
 {
-    bool any = false;
+    return detectorCharset(bytes) == "BIG5";
+}
+
+// How many Hangul syllables of EUC-KR (B0A1 to C8FE) the bytes are, when every byte beyond ASCII
+// pairs into one; else 0. Those pairs are also GBK's most common characters: short Korean text
+// reads as Chinese that way.
+qsizetype eucKrHangulCount(QByteArrayView bytes)
+{
+    qsizetype count = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const uchar lead = uchar(bytes[i]);
         if (lead < 0x80)
             continue;
         if (lead < 0xB0 || lead > 0xC8 || i + 1 == bytes.size() || uchar(bytes[i + 1]) < 0xA1 ||
             uchar(bytes[i + 1]) == 0xFF)
-            return false;
+            return 0;
         ++i;
-        any = true;
+        ++count;
     }
-    return any;
+    return count;
 }
 
 struct LegacyReading
@@ -361,6 +369,7 @@ struct LegacyReading
     CommonShare share;
     // Not plausibly Chinese, as plausibly Korean, or a tie that only uchardet broke.
     bool guessed = false;
+    qsizetype hangul = 0; // eucKrHangulCount() of the sample
 };
 
 // Which of GB18030 and Big5 the bytes are: the one that gives the larger share of common
@@ -392,7 +401,8 @@ LegacyReading legacyReading(QByteArrayView bytes)
     LegacyReading reading;
     reading.encoding = isBig5 ? TextEncoding::Big5 : TextEncoding::Gb18030;
     reading.share = isBig5 ? big5Share : gbShare;
-    reading.guessed = tie || !reading.share.plausible() || isAllEucKrHangul(sample);
+    reading.hangul = eucKrHangulCount(sample);
+    reading.guessed = tie || !reading.share.plausible() || reading.hangul > 0;
     if (whole)
         reading.text = isBig5 ? std::move(big5) : std::move(gb);
     return reading;
@@ -542,6 +552,74 @@ bool looksLikeChanceUtf8(QStringView text)
     return odd;
 }
 
+// Japanese as Shift_JIS writes it: kana, ideographs, Japanese punctuation and full-width forms,
+// at least a quarter of them kana. GBK read as Shift_JIS gives half-width katakana instead.
+bool isPlainJapanese(QStringView text)
+{
+    qsizetype kana = 0;
+    qsizetype total = 0;
+    for (const QChar unit : text) {
+        const char16_t c = unit.unicode();
+        if (c < 0x80)
+            continue;
+        ++total;
+        if (c >= 0x3041 && c <= 0x30FF)
+            ++kana;
+        else if (!((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3000 && c <= 0x303F) ||
+                   (c >= 0xFF01 && c <= 0xFF5E)))
+            return false;
+    }
+    return kana > 0 && kana * 4 >= total;
+}
+
+// Latin text as Windows-1252 (and Latin-1) writes it: every byte beyond ASCII a letter, and more
+// ASCII letters than those. GBK read so gives symbols (its second bytes A1 to BF) and runs of
+// accented letters.
+bool isPlainLatin(QStringView text)
+{
+    qsizetype ascii = 0;
+    qsizetype accented = 0;
+    for (const QChar unit : text) {
+        const char16_t c = unit.unicode();
+        if (c < 0x80) {
+            ascii += unit.isLetter();
+            continue;
+        }
+        if (c < 0xC0 || c > 0x17F || c == 0xD7 || c == 0xF7 || !unit.isLetter())
+            return false;
+        ++accented;
+    }
+    return accented > 0 && ascii > accented;
+}
+
+// A reading of 8-bit text that is not Chinese: Shift_JIS, EUC-KR or Windows-1252 where uchardet
+// names it (or, for Shift_JIS, where the reading is plain Japanese) and the reading is plain.
+std::optional<TextEncoding> otherEightBit(QByteArrayView bytes, const LegacyReading &legacy)
+{
+    constexpr qsizetype sampleSize = 16 * 1024;
+    const QByteArrayView sample = bytes.first(qMin(bytes.size(), sampleSize));
+    const auto plainIn = [sample](TextEncoding encoding, bool (*plain)(QStringView)) {
+        QStringDecoder decoder(encodingName(encoding));
+        const QString text = decoder.decode(sample);
+        return !decoder.hasError() && plain(text);
+    };
+    // Eight syllables: GBK text that short can be all Hangul pairs by chance.
+    if (legacy.hangul >= 8) {
+        const QByteArray charset = detectorCharset(sample);
+        return charset == "UHC" || charset == "EUC-KR" ? std::optional(TextEncoding::EucKr)
+                                                       : std::nullopt;
+    }
+    if (legacy.share.plausible())
+        return std::nullopt;
+    if (plainIn(TextEncoding::ShiftJis, isPlainJapanese))
+        return TextEncoding::ShiftJis;
+    const QByteArray charset = detectorCharset(sample);
+    if ((charset.startsWith("ISO-8859-") || charset.startsWith("WINDOWS-125")) &&
+        plainIn(TextEncoding::Windows1252, isPlainLatin))
+        return TextEncoding::Windows1252;
+    return std::nullopt;
+}
+
 struct EightBitText
 {
     TextEncoding encoding = TextEncoding::Utf8;
@@ -562,6 +640,10 @@ EightBitText decodeEightBit(QByteArrayView bytes)
     LegacyReading legacy = legacyReading(bytes);
     if (utf8 && legacy.share.common < legacy.share.total)
         return { TextEncoding::Utf8, std::move(*utf8), noReplacement };
+    if (!utf8 && legacy.guessed) {
+        if (const std::optional<TextEncoding> other = otherEightBit(bytes, legacy))
+            return { *other, decodeWhole(bytes, *other), false, true };
+    }
     QString text =
         legacy.text.isNull() ? decodeWhole(bytes, legacy.encoding) : std::move(legacy.text);
     // Valid UTF-8 read as Chinese is a guess however common its characters.
@@ -676,6 +758,12 @@ const char *encodingName(TextEncoding encoding)
         return "GB18030";
     case TextEncoding::Big5:
         return "Big5";
+    case TextEncoding::ShiftJis:
+        return "Shift_JIS";
+    case TextEncoding::EucKr:
+        return "EUC-KR";
+    case TextEncoding::Windows1252:
+        return "windows-1252";
     }
     return "UTF-8";
 }

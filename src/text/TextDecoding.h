@@ -9,14 +9,28 @@
 
 namespace tunovo {
 
-enum class TextEncoding { Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE, Gb18030, Big5 };
+enum class TextEncoding {
+    Utf8,
+    Utf16LE,
+    Utf16BE,
+    Utf32LE,
+    Utf32BE,
+    Gb18030,
+    Big5,
+    // Read only where the text is not plausibly Chinese and reads plainly in one of these, and
+    // always as a guess.
+    ShiftJis,
+    EucKr,
+    Windows1252,
+};
 
 // The name QStringDecoder and QStringEncoder know the encoding by.
 const char *encodingName(TextEncoding encoding);
 
 // Decides once for the whole byte string: a byte-order mark, else UTF-16 when the bytes are valid,
 // plausible UTF-16 and not plausible 8-bit text, else valid UTF-8, else GB18030 or Big5, whichever
-// decodes into a larger share of common Chinese characters.
+// decodes into a larger share of common Chinese characters. Text that neither reads as Chinese may
+// be read as Shift_JIS, EUC-KR or Windows-1252 where that reading is plain.
 TextEncoding detectEncoding(QByteArrayView bytes);
 
 // What decoding left out of the text, as byte offsets in the input (-1 for none), and whether it
