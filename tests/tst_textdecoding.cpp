@@ -330,6 +330,9 @@ static void addUtf16WithoutAMarkRows()
     // Chinese alone has no zero byte: 我爱你 is 11 62 31 72 60 4F.
     QTest::newRow("utf-16le without a zero byte")
         << utf16le("我爱你").sliced(2) << lines({ "我爱你" }) << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16le without a zero byte, longer")
+        << utf16le("我爱你，我爱你。").sliced(2) << lines({ "我爱你，我爱你。" })
+        << TextEncoding::Utf16LE;
     QTest::newRow("utf-16be without a zero byte")
         << utf16be("我爱你").sliced(2) << lines({ "我爱你" }) << TextEncoding::Utf16BE;
     // 8-bit text with a control character but no zero byte stays 8-bit.

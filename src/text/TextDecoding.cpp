@@ -9,6 +9,10 @@
 
 #include <uchardet.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -134,8 +138,8 @@ CommonShare commonShare(QStringView text)
         const char16_t c = unit.unicode();
         const bool common = isCommonHanzi(c) || isCommonPunctuation(c);
         share.common += common;
-        share.unassigned += c < 0xA0 || c == QChar::ReplacementCharacter ||
-            QChar::category(c) == QChar::Other_PrivateUse;
+        share.unassigned +=
+            c < 0xA0 || c == QChar::ReplacementCharacter || (c >= 0xE000 && c <= 0xF8FF);
         share.fitting += common || fitsChineseText(c);
     }
     return share;
@@ -456,12 +460,37 @@ std::optional<GuessedEncoding> unmarkedUtf16(QByteArrayView bytes, qsizetype hea
     return std::nullopt;
 }
 
+bool isControlByte(uchar byte)
+{
+    return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F;
+}
+
 // Control characters other than tab and line ends: 8-bit text does not hold them, while UTF-16
-// read a byte at a time does.
+// read a byte at a time does. Every lyrics file is looked at, so sixteen bytes at a time.
 bool holdsControls(QByteArrayView bytes)
 {
-    for (const char byte : bytes) {
-        if ((uchar(byte) < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F)
+    const auto *data = reinterpret_cast<const uchar *>(bytes.data());
+    qsizetype at = 0;
+#ifdef __SSE2__
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; at + 16 <= bytes.size(); at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block);
+        const __m128i allowed = _mm_or_si128(
+            _mm_cmpeq_epi8(block, tab),
+            _mm_or_si128(_mm_cmpeq_epi8(block, lineFeed), _mm_cmpeq_epi8(block, carriageReturn)));
+        const __m128i found =
+            _mm_or_si128(_mm_andnot_si128(allowed, low), _mm_cmpeq_epi8(block, del));
+        if (_mm_movemask_epi8(found) != 0)
+            return true;
+    }
+#endif
+    for (; at < bytes.size(); ++at) {
+        if (isControlByte(data[at]))
             return true;
     }
     return false;
@@ -469,9 +498,12 @@ bool holdsControls(QByteArrayView bytes)
 
 // UTF-16 without a zero byte has neither ASCII nor line ends (我爱你 is 11 62 31 72 60 4F): only
 // its characters tell it, so it must be valid and mostly common Chinese, with nothing unlikely.
+// Being one line, it is short; longer text is not looked at again.
+constexpr qsizetype zeroFreeUtf16Limit = 64 * 1024;
+
 std::optional<TextEncoding> zeroFreeUtf16(QByteArrayView bytes)
 {
-    if (bytes.isEmpty() || bytes.size() % 2 != 0)
+    if (bytes.isEmpty() || bytes.size() % 2 != 0 || bytes.size() > zeroFreeUtf16Limit)
         return std::nullopt;
     const auto likely = [](const Utf16Reading &reading) {
         return reading.plausible && reading.bad == 0 && reading.good * 2 > reading.characters;
@@ -789,7 +821,8 @@ DecodedText decodeText(QByteArrayView bytes)
     decoded.loss.zeroOffset = zero;
     decoded.loss.bytesAfterZero = zero >= 0 && nonZeroFrom(bytes, zero);
     EightBitText eightBit = decodeEightBit(head);
-    if (zero < 0 && (eightBit.guessed || holdsControls(bytes))) {
+    if (zero < 0 && bytes.size() % 2 == 0 && bytes.size() <= zeroFreeUtf16Limit &&
+        (eightBit.guessed || holdsControls(bytes))) {
         if (const std::optional<TextEncoding> utf16 = zeroFreeUtf16(bytes)) {
             decoded = decodeBody(bytes, 0, *utf16);
             decoded.loss.encodingGuessed = true;
