@@ -254,6 +254,9 @@ void TestTextDecoding::saysWhenTheEncodingIsAGuess_data()
         << gbk("[00:01.00]飘摇\r\n") << TextEncoding::Gb18030 << true;
     QTest::newRow("utf-16le without a zero byte")
         << utf16le("我爱你").sliced(2) << TextEncoding::Utf16LE << true;
+    // 你好 is 60 4F 7D 59: plain ASCII too, `O}Y, which it stays.
+    QTest::newRow("utf-16le without a zero byte, ascii as bytes")
+        << utf16le("你好").sliced(2) << TextEncoding::Utf8 << true;
     QTest::newRow("utf-16le, chinese padded with zeros")
         << utf16le("床前明月光").sliced(2).append(QByteArray(6, '\0')) << TextEncoding::Utf16LE
         << true;
@@ -272,6 +275,7 @@ void TestTextDecoding::saysWhenTheEncodingIsAGuess_data()
     QTest::newRow("utf-8") << QByteArray("[00:01.00]Em \xC6\xA1i\r\n") << TextEncoding::Utf8
                            << false;
     QTest::newRow("utf-16le with a mark") << utf16le("歌") << TextEncoding::Utf16LE << false;
+    QTest::newRow("ascii without a space") << QByteArray("Hello!") << TextEncoding::Utf8 << false;
     QTest::newRow("utf-16le with ascii, without a mark")
         << utf16le("[00:01.00]歌\r\n").sliced(2) << TextEncoding::Utf16LE << false;
 }

@@ -464,6 +464,16 @@ bool holdsControls(QByteArrayView bytes)
     return false;
 }
 
+bool holdsWhitespace(QByteArrayView bytes)
+{
+    // Lyrics have one within their first line.
+    for (const char byte : bytes) {
+        if (byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t')
+            return true;
+    }
+    return false;
+}
+
 // UTF-16 without a zero byte has neither ASCII nor line ends (我爱你 is 11 62 31 72 60 4F): only
 // its characters tell it, so it must be valid and mostly common Chinese, with nothing unlikely.
 // Being one line, it is short; longer text is not looked at again.

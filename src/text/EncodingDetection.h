@@ -26,6 +26,9 @@ std::optional<GuessedEncoding> unmarkedUtf16(QByteArrayView bytes, qsizetype hea
 // Whether bytes hold control characters other than tab and line ends.
 bool holdsControls(QByteArrayView bytes);
 
+// Whether bytes hold a space, tab or line end.
+bool holdsWhitespace(QByteArrayView bytes);
+
 // Text longer than this is never taken for UTF-16 without a zero byte.
 constexpr qsizetype zeroFreeUtf16Limit = 64 * 1024;
 

@@ -133,13 +133,19 @@ DecodedText decodeText(QByteArrayView bytes)
     decoded.loss.zeroOffset = zero;
     decoded.loss.bytesAfterZero = zero >= 0 && nonZeroFrom(bytes, zero);
     EightBitText eightBit = decodeEightBit(head);
-    if (zero < 0 && bytes.size() % 2 == 0 && bytes.size() <= zeroFreeUtf16Limit &&
-        (eightBit.guessed || holdsControls(bytes))) {
-        if (const std::optional<TextEncoding> utf16 = zeroFreeUtf16(bytes)) {
+    if (zero < 0 && bytes.size() % 2 == 0 && bytes.size() <= zeroFreeUtf16Limit) {
+        // Text that also reads as UTF-16 made of common Chinese: where its 8-bit reading is
+        // implausible too, it is UTF-16; where that is plain ASCII without a space or line end
+        // (你好 is 60 4F 7D 59, `O}Y), it stays so, but as a guess.
+        const bool implausible = eightBit.guessed || holdsControls(bytes);
+        const std::optional<TextEncoding> utf16 =
+            implausible || !holdsWhitespace(bytes) ? zeroFreeUtf16(bytes) : std::nullopt;
+        if (utf16 && implausible) {
             decoded = decodeBody(bytes, 0, *utf16);
             decoded.loss.encodingGuessed = true;
             return decoded;
         }
+        eightBit.guessed = eightBit.guessed || utf16;
     }
     decoded.loss.encodingGuessed = eightBit.guessed;
     decoded.encoding = eightBit.encoding;
