@@ -147,6 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool eightBit = decoded.encoding == TextEncoding::Gb18030 ||
         decoded.encoding == TextEncoding::Big5 || decoded.encoding == TextEncoding::ShiftJis ||
         decoded.encoding == TextEncoding::EucKr || decoded.encoding == TextEncoding::Windows1252 ||
+        decoded.encoding == TextEncoding::Windows1250 ||
+        decoded.encoding == TextEncoding::Iso8859_2 ||
         (decoded.encoding == TextEncoding::Utf8 && !startsWithMark(bytes));
     if (eightBit)
         check(decoded.loss.zeroOffset == bytes.indexOf('\0'));

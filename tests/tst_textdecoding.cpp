@@ -429,6 +429,10 @@ void TestTextDecoding::decodesLines_data()
     QTest::newRow("euc-kr, lines")
         << encoded("EUC-KR", QString::fromUtf8("[00:01.00]사랑해요\n[00:02.00]보고 싶어요\n"))
         << lines({ "[00:01.00]사랑해요", "[00:02.00]보고 싶어요" }) << TextEncoding::EucKr;
+    // uchardet names a Central European code page for these, and the reading in it is plain.
+    QTest::newRow("czech in iso-8859-2")
+        << encoded("ISO-8859-2", QString::fromUtf8("[00:01.00]Dobrý den, přátelé\n"))
+        << lines({ "[00:01.00]Dobrý den, přátelé" }) << TextEncoding::Windows1250;
     QTest::newRow("utf-32le mark") << utf32("[00:01]甲\r\n𠀀\n", false)
                                    << lines({ "[00:01]甲", "𠀀" }) << TextEncoding::Utf32LE;
     QTest::newRow("utf-32 past U+10FFFF") << utf32("甲", true)

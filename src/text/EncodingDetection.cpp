@@ -351,7 +351,8 @@ bool isPlainJapanese(QStringView text)
     return kana > 0 && kana * 4 >= total;
 }
 
-// Latin text as Windows-1252 (and Latin-1) writes it: every byte beyond ASCII a letter, and more
+// Latin text as Windows-1252 (Latin-1) or Central European code pages write it: every byte beyond
+// ASCII a letter, and more
 // ASCII letters than those. GBK read so gives symbols (its second bytes A1 to BF) and runs of
 // accented letters.
 bool isPlainLatin(QStringView text)
@@ -392,10 +393,16 @@ std::optional<TextEncoding> otherEightBit(QByteArrayView bytes, const LegacyRead
         return std::nullopt;
     if (plainIn(TextEncoding::ShiftJis, isPlainJapanese))
         return TextEncoding::ShiftJis;
+    // On short text uchardet mistakes one Latin code page for another ("Café" for ISO-8859-2), but
+    // the reading in the one it names must still be plain letters.
     const QByteArray charset = detectorCharset(sample);
-    if ((charset.startsWith("ISO-8859-") || charset.startsWith("WINDOWS-125")) &&
-        plainIn(TextEncoding::Windows1252, isPlainLatin))
-        return TextEncoding::Windows1252;
+    if (!charset.startsWith("ISO-8859-") && !charset.startsWith("WINDOWS-125"))
+        return std::nullopt;
+    const TextEncoding latin = charset == "ISO-8859-2" ? TextEncoding::Iso8859_2
+        : charset == "WINDOWS-1250"                    ? TextEncoding::Windows1250
+                                                       : TextEncoding::Windows1252;
+    if (plainIn(latin, isPlainLatin))
+        return latin;
     return std::nullopt;
 }
 

@@ -108,6 +108,10 @@ const char *encodingName(TextEncoding encoding)
         return "EUC-KR";
     case TextEncoding::Windows1252:
         return "windows-1252";
+    case TextEncoding::Windows1250:
+        return "windows-1250";
+    case TextEncoding::Iso8859_2:
+        return "ISO-8859-2";
     }
     return "UTF-8";
 }

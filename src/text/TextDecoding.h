@@ -22,6 +22,8 @@ enum class TextEncoding {
     ShiftJis,
     EucKr,
     Windows1252,
+    Windows1250,
+    Iso8859_2,
 };
 
 // The name QStringDecoder and QStringEncoder know the encoding by.
@@ -30,7 +32,7 @@ const char *encodingName(TextEncoding encoding);
 // Decides once for the whole byte string: a byte-order mark, else UTF-16 when the bytes are valid,
 // plausible UTF-16 and not plausible 8-bit text, else valid UTF-8, else GB18030 or Big5, whichever
 // decodes into a larger share of common Chinese characters. Text that neither reads as Chinese may
-// be read as Shift_JIS, EUC-KR or Windows-1252 where that reading is plain.
+// be read as Shift_JIS, EUC-KR or a Latin code page where that reading is plain.
 TextEncoding detectEncoding(QByteArrayView bytes);
 
 // What decoding left out of the text, as byte offsets in the input (-1 for none), and whether it
