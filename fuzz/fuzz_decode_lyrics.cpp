@@ -1,13 +1,13 @@
 // Arbitrary bytes as a lyrics file: decoded into lines and their time tags removed. Besides the
 // sanitizers' checks it traps when a line keeps a line break, a zero or a lone surrogate, when the
-// tag passes leave anything else than a plain scan for the two tag forms does, when text taken
-// for UTF-8 is not decoded as QString::fromUtf8 does and split by the line-end rules, when 8-bit
-// text does not end at its first zero byte, or when the reported undecodable byte is not where a
-// U+FFFD came from, or when what follows the zero is misreported. Valid UTF-8 may only give way to
-// a legacy reading of common characters, or to UTF-16 when it holds controls; either is a guess,
-// and a text with a mark never is. Some
-// inputs are also decoded behind a megabyte of ASCII, so that they straddle the edge of the slices
-// the UTF-8 check works in, and some with an encoding named instead of detected.
+// tag passes leave anything else than a plain scan for the two tag forms does, when text taken for
+// UTF-8 is not decoded as QString::fromUtf8 does and split by the line-end rules, when 8-bit text
+// does not end at its first zero byte, or when the reported undecodable byte is not where a U+FFFD
+// came from, or when what follows the zero is misreported. Valid UTF-8 may only give way to a
+// legacy reading of common characters, or to UTF-16 when it holds controls or looked like chance;
+// either is a guess, and a text with a mark never is. Some inputs are also decoded behind a
+// megabyte of ASCII, so that they straddle the edge of the slices the UTF-8 check works in, and
+// some with an encoding named instead of detected.
 
 #include "FuzzSupport.h"
 #include "lyrics/LyricsFile.h"
@@ -165,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         } else {
             check(decoded.encoding == TextEncoding::Utf16LE ||
                   decoded.encoding == TextEncoding::Utf16BE);
-            check(holdsControls(bytes) && decoded.loss.encodingGuessed);
+            // Where it holds controls, or where its valid UTF-8 looked like chance.
+            check(decoded.loss.encodingGuessed && (holdsControls(bytes) || size <= 4096));
         }
 
         // The same text behind ASCII that ends just before the UTF-8 check's 1 MiB slice edge.
