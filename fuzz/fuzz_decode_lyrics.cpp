@@ -1,11 +1,13 @@
 // Arbitrary bytes as a lyrics file: decoded into lines and their time tags removed. Besides the
 // sanitizers' checks it traps when a line keeps a line break, a zero or a lone surrogate, when the
-// tag passes leave anything else than a plain scan for the two tag forms does, when text taken
-// for UTF-8 is not decoded as QString::fromUtf8 does and split by the line-end rules, when 8-bit
-// text does not end at its first zero byte, or when the reported undecodable byte is not where a
-// U+FFFD came from. Valid UTF-8 may only give way to a legacy reading of common characters. Some
-// inputs are also decoded behind a megabyte of ASCII, so that they straddle the edge of the slices
-// the UTF-8 check works in, and some with an encoding named instead of detected.
+// tag passes leave anything else than a plain scan for the two tag forms does, when text taken for
+// UTF-8 is not decoded as QString::fromUtf8 does and split by the line-end rules, when 8-bit text
+// does not end at its first zero byte, or when the reported undecodable byte is not where a U+FFFD
+// came from, or when what follows the zero is misreported. Valid UTF-8 may only give way to a
+// legacy reading of common characters, or to UTF-16 when it holds controls or looked like chance;
+// either is a guess, and a text with a mark never is. Some inputs are also decoded behind a
+// megabyte of ASCII, so that they straddle the edge of the slices the UTF-8 check works in, and
+// some with an encoding named instead of detected.
 
 #include "FuzzSupport.h"
 #include "lyrics/LyricsFile.h"
@@ -76,6 +78,15 @@ bool isPlainUtf8(QByteArrayView bytes)
     return !decoder.hasError();
 }
 
+bool holdsControls(QByteArrayView bytes)
+{
+    for (const char byte : bytes) {
+        if ((uchar(byte) < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 // What a legacy reading that beat valid UTF-8 is made of.
 bool onlyCommonCharacters(const QStringList &lines)
 {
@@ -104,8 +115,13 @@ bool holdsReplacement(const QStringList &lines)
 // undecodable byte only where some U+FFFD came out.
 void checkLoss(QByteArrayView bytes, const tunovo::DecodingLoss &loss, bool replacementOut)
 {
-    if (loss.zeroOffset >= 0)
+    bool nonZeroAfter = false;
+    if (loss.zeroOffset >= 0) {
         check(loss.zeroOffset < bytes.size() && bytes[loss.zeroOffset] == 0);
+        for (qsizetype i = loss.zeroOffset; i < bytes.size() && !nonZeroAfter; ++i)
+            nonZeroAfter = bytes[i] != 0;
+    }
+    check(loss.bytesAfterZero == nonZeroAfter);
     if (loss.undecodableOffset >= 0) {
         check(replacementOut);
         check(loss.undecodableOffset < bytes.size());
@@ -129,17 +145,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkLoss(bytes, decoded.loss, holdsReplacement(decoded.lines));
     using tunovo::TextEncoding;
     const bool eightBit = decoded.encoding == TextEncoding::Gb18030 ||
-        decoded.encoding == TextEncoding::Big5 ||
+        decoded.encoding == TextEncoding::Big5 || decoded.encoding == TextEncoding::ShiftJis ||
+        decoded.encoding == TextEncoding::EucKr || decoded.encoding == TextEncoding::Windows1252 ||
+        decoded.encoding == TextEncoding::Windows1250 ||
+        decoded.encoding == TextEncoding::Iso8859_2 ||
         (decoded.encoding == TextEncoding::Utf8 && !startsWithMark(bytes));
     if (eightBit)
         check(decoded.loss.zeroOffset == bytes.indexOf('\0'));
+    if (startsWithMark(bytes))
+        check(!decoded.loss.encodingGuessed);
 
     if (isPlainUtf8(bytes)) {
         if (decoded.encoding == TextEncoding::Utf8) {
             const QString text = withReplacementRunsJoined(QString::fromUtf8(bytes));
             check(withReplacementRunsJoined(decoded.lines) == referenceLines(text));
+        } else if (eightBit) {
+            check(size <= 4096 && onlyCommonCharacters(decoded.lines));
+            check(decoded.loss.encodingGuessed);
         } else {
-            check(eightBit && size <= 4096 && onlyCommonCharacters(decoded.lines));
+            check(decoded.encoding == TextEncoding::Utf16LE ||
+                  decoded.encoding == TextEncoding::Utf16BE);
+            // Where it holds controls, or where its valid UTF-8 looked like chance.
+            check(decoded.loss.encodingGuessed && (holdsControls(bytes) || size <= 4096));
         }
 
         // The same text behind ASCII that ends just before the UTF-8 check's 1 MiB slice edge.

@@ -873,6 +873,75 @@ void TestCli::neverReplacesAnInputWithALossyText_data()
         << QByteArray("a\r\nb\r\n")
         << QByteArray(
                "tunovo-cli: song.lrc: Warning: the text ends at the zero byte at offset 17\n");
+    // The zero-byte rule stays how text is read, but bytes after the zero would be lost in place.
+    const QByteArray cut("[00:01.00]line one\n[00:02.00]line two\0[00:03.00]line three\n", 56);
+    QTest::newRow("in place, text after a zero byte: refused")
+        << inPlace << cut << 1 << QByteArray()
+        << QByteArray("tunovo-cli: song.lrc: Its text ends at the zero byte at offset 37, and the "
+                      "bytes after it would be lost; not replaced\n");
+    QTest::newRow("in place, binary after a zero byte: refused")
+        << inPlace << QByteArray("fLaC\0\0\0\x22\x12\x00\xFF\xF8", 12) << 1 << QByteArray()
+        << QByteArray("tunovo-cli: song.lrc: Its text ends at the zero byte at offset 4, and the "
+                      "bytes after it would be lost; not replaced\n");
+    QTest::newRow("in place, zero padding: replaced, with a warning")
+        << inPlace << QByteArray("[00:01]a\n\0\0\0", 12) << 0 << QByteArray("[00:01]a\r\n")
+        << QByteArray(
+               "tunovo-cli: song.lrc: Warning: the text ends at the zero byte at offset 9\n");
+    // 0x80 (the code page's euro sign) is undecodable in GB18030; Qt's Big5 takes it and the
+    // rest, turning 床前明月光 into other characters.
+    const QByteArray strayByte(
+        "[00:01.00]\xb4\xb2\xc7\xb0\xc3\xf7\xd4\xc2\xb9\xe2\n[00:03.00]100\x80\n");
+    QTest::newRow("in place, gbk with a stray byte: refused")
+        << inPlace << strayByte << 1 << QByteArray()
+        << QByteArray("tunovo-cli: song.lrc: It cannot be decoded as GB18030 without loss (byte "
+                      "0x80 at offset 34); not replaced\n");
+    QTest::newRow("gbk with a stray byte, another output: gbk, with a warning")
+        << QStringList() << strayByte << 0
+        << QByteArray("\xe5\xba\x8a\xe5\x89\x8d\xe6\x98\x8e\xe6\x9c\x88\xe5\x85\x89\r\n"
+                      "100\xef\xbf\xbd\r\n")
+        << QByteArray("tunovo-cli: song.lrc: Warning: it cannot be decoded as GB18030 without loss "
+                      "(byte 0x80 at offset 34)\n");
+    // Text that is not plainly UTF-8, UTF-16 or Chinese is read as a guess, said and never written
+    // in place: Latin-1 as Windows-1252, 君が代は in Shift_JIS as such, and 사랑해요 in EUC-KR as
+    // GB18030 (荤尔秦夸), which short Korean cannot be told from.
+    const auto guessed = [](const char *encoding) {
+        return QByteArray("t was read as ") + encoding +
+            ", a guess that may misread it (--from-encoding names the encoding)";
+    };
+    const QByteArray latin1("[00:01.00]Gr\xfc\xdf"
+                            "e aus M\xfcnchen, sch\xf6n\n");
+    QTest::newRow("in place, latin-1: refused")
+        << inPlace << latin1 << 1 << QByteArray()
+        << "tunovo-cli: song.lrc: I" + guessed("WINDOWS-1252") + "; not replaced\n";
+    QTest::newRow("latin-1, another output: written, with a warning")
+        << QStringList() << latin1 << 0
+        << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                      "e aus M\xc3\xbcnchen, sch\xc3\xb6n\r\n")
+        << "tunovo-cli: song.lrc: Warning: i" + guessed("WINDOWS-1252") + '\n';
+    QTest::newRow("in place, latin-1 named: replaced")
+        << (inPlace + QStringList { u("--from-encoding"), u("ISO-8859-1") }) << latin1 << 0
+        << QByteArray("[00:01.00]Gr\xc3\xbc\xc3\x9f"
+                      "e aus M\xc3\xbcnchen, sch\xc3\xb6n\r\n")
+        << QByteArray();
+    QTest::newRow("in place, shift_jis: refused")
+        << inPlace << QByteArray("[00:01.00]\x8c\x4e\x82\xaa\x91\xe3\x82\xcd\n") << 1
+        << QByteArray() << "tunovo-cli: song.lrc: I" + guessed("SHIFT_JIS") + "; not replaced\n";
+    QTest::newRow("shift_jis, another output: written, with a warning")
+        << QStringList() << QByteArray("[00:01.00]\x8c\x4e\x82\xaa\x91\xe3\x82\xcd\n") << 0
+        << QString::fromUtf8("君が代は\r\n").toUtf8()
+        << "tunovo-cli: song.lrc: Warning: i" + guessed("SHIFT_JIS") + '\n';
+    QTest::newRow("in place, euc-kr: refused")
+        << inPlace << QByteArray("[00:01.00]\xbb\xe7\xb6\xfb\xc7\xd8\xbf\xe4\n") << 1
+        << QByteArray() << "tunovo-cli: song.lrc: I" + guessed("GB18030") + "; not replaced\n";
+    // UTF-16LE without a mark, with one private-use character: read whole, not cut at byte 1.
+    const QString privateUse = QStringLiteral("[ti:Song \uF8FF]\r\n[00:01.00]Hello\r\n");
+    QTest::newRow("in place, unmarked utf-16 with a private-use character: replaced whole")
+        << inPlace
+        << QByteArray(reinterpret_cast<const char *>(privateUse.utf16()), privateUse.size() * 2)
+        << 0 << privateUse.toUtf8() << QByteArray();
+    QTest::newRow("in place, short vietnamese utf-8: kept")
+        << inPlace << QByteArray("[00:01.00]Em \xc6\xa1i\n") << 0
+        << QByteArray("[00:01.00]Em \xc6\xa1i\r\n") << QByteArray();
 }
 
 // Bytes that could not be decoded became U+FFFD: replacing the input with that text would lose

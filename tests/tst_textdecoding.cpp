@@ -25,6 +25,11 @@ QByteArray big5(const char *utf8)
     return encoded("Big5", QString::fromUtf8(utf8));
 }
 
+QByteArray latin1(const char *utf8)
+{
+    return encoded("ISO-8859-1", QString::fromUtf8(utf8));
+}
+
 QByteArray utf16le(const char *utf8)
 {
     const QString text = QString::fromUtf8(utf8);
@@ -78,6 +83,9 @@ private slots:
     void splitsLines();
     void detectsEncoding_data();
     void detectsEncoding();
+    void keepsEveryTwoByteCharacterUtf8();
+    void saysWhenTheEncodingIsAGuess_data();
+    void saysWhenTheEncodingIsAGuess();
     void decodesLines_data();
     void decodesLines();
     void zeroEndsTheText_data();
@@ -138,9 +146,20 @@ static void addShortLegacyRows()
         << gbk("[00:01.00]飘摇\r\n") << TextEncoding::Gb18030;
     QTest::newRow("traditional text in gbk")
         << gbk("[00:01.00]讀書郎\r\n") << TextEncoding::Gb18030;
-    // Two-byte UTF-8 of real alphabets stays UTF-8, though GBK could read some of it.
+    // Two-byte UTF-8 of real alphabets stays UTF-8, though GBK could read some of it (ơ is C6 A1,
+    // 啤 in GBK).
     QTest::newRow("utf-8 latin") << QByteArray("[00:01.00]café\r\n") << TextEncoding::Utf8;
     QTest::newRow("utf-8 cyrillic") << QByteArray("[00:01.00]мама\r\n") << TextEncoding::Utf8;
+    QTest::newRow("utf-8 vietnamese")
+        << QByteArray("[00:01.00]Em \xC6\xA1i\r\n") << TextEncoding::Utf8;
+    QTest::newRow("utf-8 modifier letter")
+        << QByteArray("\xCA\xBBOhana") << TextEncoding::Utf8; // ʻOhana
+    QTest::newRow("utf-8, one vietnamese letter alone")
+        << QByteArray("\xC6\xB0") << TextEncoding::Utf8; // ư
+    QTest::newRow("utf-8 ipa") << QByteArray("[00:01.00]\xC9\x99\xCA\x8A\r\n") // əʊ
+                               << TextEncoding::Utf8;
+    QTest::newRow("utf-8 hebrew") << QByteArray("[00:01.00]שלום\r\n") << TextEncoding::Utf8;
+    QTest::newRow("utf-8 arabic") << QByteArray("[00:01.00]حبيبي\r\n") << TextEncoding::Utf8;
 }
 
 // Short legacy text valid in both encodings is told apart by its share of common characters.
@@ -159,6 +178,20 @@ void TestTextDecoding::detectsEncoding_data()
     QTest::newRow("very short gbk") << gbk("你好") << TextEncoding::Gb18030;
     QTest::newRow("one gbk character") << gbk("歌") << TextEncoding::Gb18030;
     QTest::newRow("big5") << big5(traditionalPoem) << TextEncoding::Big5;
+    // One undecodable byte weighs as one byte. Qt's Big5 decoder takes nearly any pair: it reads
+    // the stray 0x80 (GBK's euro sign) and 0xFF, and C7 B0 outside Big5's assigned ranges.
+    QTest::newRow("gbk with a stray 0x80")
+        << QByteArray("[00:01.00]\xb4\xb2\xc7\xb0\xc3\xf7\xd4\xc2\xb9\xe2\n[00:03.00]100\x80\n")
+        << TextEncoding::Gb18030;
+    QTest::newRow("gbk with a stray 0xff at the end")
+        << QByteArray("[00:01.00]\xb4\xb2\xc7\xb0\xc3\xf7\xd4\xc2\xb9\xe2\n[00:03.00]100\xff")
+        << TextEncoding::Gb18030;
+    QTest::newRow("big5 with a stray byte")
+        << big5(traditionalPoem).append("[00:24.00]100\x80\r\n") << TextEncoding::Big5;
+    // Kana are no common Chinese characters, but Japanese lyrics are saved in GBK too.
+    QTest::newRow("japanese in gbk")
+        << gbk("[00:08.56]目の前で泣いている少女\n[00:10.25]壊れたおもちゃを片手にもって\n")
+        << TextEncoding::Gb18030;
     // Overlong and surrogate forms are not UTF-8, so the text is legacy Chinese.
     QTest::newRow("overlong utf-8") << QByteArray("\xC0\xAF") << TextEncoding::Gb18030;
     QTest::newRow("utf-8 surrogate") << QByteArray("\xED\xA0\x80") << TextEncoding::Gb18030;
@@ -170,6 +203,90 @@ void TestTextDecoding::detectsEncoding()
     QFETCH(QByteArray, bytes);
     QFETCH(TextEncoding, expected);
     QCOMPARE(tunovo::detectEncoding(bytes), expected);
+}
+
+// Every assigned character that UTF-8 writes in two bytes is a letter, mark or symbol of some
+// script: alone on a line, none is legacy Chinese that is valid UTF-8 by chance.
+void TestTextDecoding::keepsEveryTwoByteCharacterUtf8()
+{
+    QStringList misread;
+    for (char16_t c = 0xA0; c < 0x800; ++c) {
+        if (QChar::category(c) == QChar::Other_NotAssigned)
+            continue;
+        const QString line = QStringLiteral("[00:01.00]") + QChar(c) + QStringLiteral("\r\n");
+        if (tunovo::detectEncoding(line.toUtf8()) != TextEncoding::Utf8)
+            misread.append(QString::number(c, 16));
+    }
+    QVERIFY2(misread.isEmpty(), qPrintable(misread.join(u' ')));
+}
+
+void TestTextDecoding::saysWhenTheEncodingIsAGuess_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<bool>("guessed");
+
+    // Other 8-bit encodings are no sure reading: as GBK they give rare characters, or (Korean) the
+    // pairs that are also EUC-KR's Hangul. Where their own reading is plain, they are read so.
+    QTest::newRow("latin-1") << latin1("[00:01.00]Grüße aus München, schön\n")
+                             << TextEncoding::Windows1252 << true;
+    QTest::newRow("latin-1, spanish")
+        << latin1("[00:01.00]Mañana España\n") << TextEncoding::Windows1252 << true;
+    QTest::newRow("latin-1, french")
+        << latin1("[00:01.00]Là-bas, à côté de la fenêtre\n") << TextEncoding::Windows1252 << true;
+    QTest::newRow("shift_jis") << encoded("Shift_JIS", QString::fromUtf8("[00:01.00]君が代は\n"))
+                               << TextEncoding::ShiftJis << true;
+    QTest::newRow("shift_jis, lines")
+        << encoded("Shift_JIS",
+                   QString::fromUtf8("[00:01.00]君が代は\n[00:02.00]千代に八千代に\n[00:03.00]"
+                                     "さざれ石の巌となりて\n"))
+        << TextEncoding::ShiftJis << true;
+    // Short Korean cannot be told from Chinese; longer Korean can.
+    QTest::newRow("euc-kr") << encoded("EUC-KR", QString::fromUtf8("[00:01.00]사랑해요\n"))
+                            << TextEncoding::Gb18030 << true;
+    QTest::newRow("euc-kr, lines")
+        << encoded("EUC-KR",
+                   QString::fromUtf8("[00:01.00]사랑해요\n[00:02.00]보고 싶어요\n"
+                                     "[00:03.00]안녕하세요 오늘도 좋은 하루\n"))
+        << TextEncoding::EucKr << true;
+    QTest::newRow("short gbk in the hangul pairs") << gbk("你好") << TextEncoding::Gb18030 << true;
+    QTest::newRow("gbk that is valid utf-8 by chance")
+        << gbk("[00:01.00]飘摇\r\n") << TextEncoding::Gb18030 << true;
+    QTest::newRow("utf-16le without a zero byte")
+        << utf16le("我爱你").sliced(2) << TextEncoding::Utf16LE << true;
+    // 你好 is 60 4F 7D 59: plain ASCII too, `O}Y, which it stays.
+    QTest::newRow("utf-16le without a zero byte, ascii as bytes")
+        << utf16le("你好").sliced(2) << TextEncoding::Utf8 << true;
+    QTest::newRow("utf-16le, chinese padded with zeros")
+        << utf16le("床前明月光").sliced(2).append(QByteArray(6, '\0')) << TextEncoding::Utf16LE
+        << true;
+
+    QTest::newRow("gbk") << gbk("[00:01.00]床前明月光\r\n[00:02.00]疑是地上霜\r\n")
+                         << TextEncoding::Gb18030 << false;
+    QTest::newRow("japanese in gbk")
+        << gbk("[00:08.56]目の前で泣いている少女\n[00:10.25]壊れたおもちゃを片手にもって\n")
+        << TextEncoding::Gb18030 << false;
+    QTest::newRow("big5") << big5(traditionalPoem) << TextEncoding::Big5 << false;
+    QTest::newRow("big5, one line") << big5("[00:01.00]童年\r\n") << TextEncoding::Big5 << false;
+    // Its loss is told instead.
+    QTest::newRow("gbk with a stray 0x80")
+        << QByteArray("[00:01.00]\xb4\xb2\xc7\xb0\xc3\xf7\xd4\xc2\xb9\xe2\n[00:03.00]100\x80\n")
+        << TextEncoding::Gb18030 << false;
+    QTest::newRow("utf-8") << QByteArray("[00:01.00]Em \xC6\xA1i\r\n") << TextEncoding::Utf8
+                           << false;
+    QTest::newRow("utf-16le with a mark") << utf16le("歌") << TextEncoding::Utf16LE << false;
+    QTest::newRow("ascii without a space") << QByteArray("Hello!") << TextEncoding::Utf8 << false;
+    QTest::newRow("utf-16le with ascii, without a mark")
+        << utf16le("[00:01.00]歌\r\n").sliced(2) << TextEncoding::Utf16LE << false;
+}
+
+// What the command says it guessed, and never writes over its file.
+void TestTextDecoding::saysWhenTheEncodingIsAGuess()
+{
+    QFETCH(QByteArray, bytes);
+    const tunovo::DecodedText decoded = tunovo::decodeText(bytes);
+    QTEST(decoded.encoding, "encoding");
+    QTEST(decoded.loss.encodingGuessed, "guessed");
 }
 
 // UTF-16 without a mark is judged by whether it is valid, plausible text: paired surrogates,
@@ -200,6 +317,35 @@ static void addUtf16WithoutAMarkRows()
         << lines({ "[00:01.00]مرحبا بكم", "[00:02.00]شكرا جزيلا" }) << TextEncoding::Utf16BE;
     QTest::newRow("utf-16le, an emoji pair")
         << utf16le("[00:01]歌😀\n").sliced(2) << lines({ "[00:01]歌😀" }) << TextEncoding::Utf16LE;
+    // One unlikely character weighs as one: a private-use one, a control, or one newer than Qt's
+    // tables (U+2FFC came in Unicode 15.1).
+    QTest::newRow("utf-16le, a private-use character")
+        << utf16le("[ti:Song \uF8FF]\r\n[00:01.00]Hello\r\n").sliced(2)
+        << lines({ "[ti:Song \uF8FF]", "[00:01.00]Hello" }) << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16be, a private-use character")
+        << utf16be("[ti:Song \uE000]\n[00:01.00]Hello\n").sliced(2)
+        << lines({ "[ti:Song \uE000]", "[00:01.00]Hello" }) << TextEncoding::Utf16BE;
+    QTest::newRow("utf-16le, a control character")
+        << utf16le("[00:01.00]Hello\x1B\r\n[00:02.00]world\r\n").sliced(2)
+        << lines({ "[00:01.00]Hello\x1B", "[00:02.00]world" }) << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16le, a character newer than the tables")
+        << utf16le("[00:01.00]\u2FFC\u6C34\u6728\r\n[00:02.00]Hello\r\n").sliced(2)
+        << lines({ "[00:01.00]\u2FFC\u6C34\u6728", "[00:02.00]Hello" }) << TextEncoding::Utf16LE;
+    // Chinese alone has no zero byte: 我爱你 is 11 62 31 72 60 4F.
+    QTest::newRow("utf-16le without a zero byte")
+        << utf16le("我爱你").sliced(2) << lines({ "我爱你" }) << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16le without a zero byte, longer")
+        << utf16le("我爱你，我爱你。").sliced(2) << lines({ "我爱你，我爱你。" })
+        << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16be without a zero byte")
+        << utf16be("我爱你").sliced(2) << lines({ "我爱你" }) << TextEncoding::Utf16BE;
+    // 8-bit text with a control character but no zero byte stays 8-bit.
+    QTest::newRow("ascii with an end-of-file character")
+        << QByteArray("[00:01.00]Hello\r\n[00:02.00]world\x1A")
+        << lines({ "[00:01.00]Hello", "[00:02.00]world\x1A" }) << TextEncoding::Utf8;
+    QTest::newRow("gbk with an escape character")
+        << gbk("[00:01.00]床前明月光\x1B\r\n") << lines({ "[00:01.00]床前明月光\x1B" })
+        << TextEncoding::Gb18030;
     // The lines end in CR and a zero byte: 8-bit text, which the first zero ends.
     QTest::newRow("gbk, lines ending in cr and a zero")
         << gbk("[00:01.00]床前明月光\r")
@@ -277,6 +423,16 @@ void TestTextDecoding::decodesLines_data()
     QTest::newRow("utf-16le, chinese only but for the line ends")
         << utf16le("床前明月光疑是地上霜\n举头望明月低头思故乡\n").sliced(2)
         << lines({ "床前明月光疑是地上霜", "举头望明月低头思故乡" }) << TextEncoding::Utf16LE;
+    QTest::newRow("latin-1") << latin1("[00:01.00]Grüße aus München\r\n[00:02.00]Mañana España\r\n")
+                             << lines({ "[00:01.00]Grüße aus München", "[00:02.00]Mañana España" })
+                             << TextEncoding::Windows1252;
+    QTest::newRow("euc-kr, lines")
+        << encoded("EUC-KR", QString::fromUtf8("[00:01.00]사랑해요\n[00:02.00]보고 싶어요\n"))
+        << lines({ "[00:01.00]사랑해요", "[00:02.00]보고 싶어요" }) << TextEncoding::EucKr;
+    // uchardet names a Central European code page for these, and the reading in it is plain.
+    QTest::newRow("czech in iso-8859-2")
+        << encoded("ISO-8859-2", QString::fromUtf8("[00:01.00]Dobrý den, přátelé\n"))
+        << lines({ "[00:01.00]Dobrý den, přátelé" }) << TextEncoding::Windows1250;
     QTest::newRow("utf-32le mark") << utf32("[00:01]甲\r\n𠀀\n", false)
                                    << lines({ "[00:01]甲", "𠀀" }) << TextEncoding::Utf32LE;
     QTest::newRow("utf-32 past U+10FFFF") << utf32("甲", true)
@@ -332,41 +488,42 @@ void TestTextDecoding::zeroEndsTheText_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<TextEncoding>("encoding");
     QTest::addColumn<qsizetype>("zeroOffset");
+    QTest::addColumn<bool>("bytesAfterZero"); // other than zero padding
 
-    QTest::newRow("zero inside 8-bit text")
-        << QByteArray("a\nb\0c\nd", 7) << lines({ "a", "b" }) << TextEncoding::Utf8 << qsizetype(3);
+    QTest::newRow("zero inside 8-bit text") << QByteArray("a\nb\0c\nd", 7) << lines({ "a", "b" })
+                                            << TextEncoding::Utf8 << qsizetype(3) << true;
     QTest::newRow("zero first") << QByteArray("\0\xC4\xE3", 3) << QStringList()
-                                << TextEncoding::Utf8 << qsizetype(0);
+                                << TextEncoding::Utf8 << qsizetype(0) << true;
     QTest::newRow("zero unit first")
-        << QByteArray("\0\0abc", 5) << QStringList() << TextEncoding::Utf8 << qsizetype(0);
+        << QByteArray("\0\0abc", 5) << QStringList() << TextEncoding::Utf8 << qsizetype(0) << true;
     QTest::newRow("zero after a utf-8 mark")
         << QByteArray("\xEF\xBB\xBF"
                       "a\0b",
                       6)
-        << lines({ "a" }) << TextEncoding::Utf8 << qsizetype(4);
+        << lines({ "a" }) << TextEncoding::Utf8 << qsizetype(4) << true;
     // An old program's fixed buffer: the text, a zero, then what the buffer held before.
     QTest::newRow("gbk, a zero, then an older text")
         << gbk("床前明月光\r\n疑是地上霜\r\n").append('\0').append(gbk("举头望明月\r\n低头"))
-        << lines({ "床前明月光", "疑是地上霜" }) << TextEncoding::Gb18030 << qsizetype(24);
+        << lines({ "床前明月光", "疑是地上霜" }) << TextEncoding::Gb18030 << qsizetype(24) << true;
     QTest::newRow("big5, a zero, then binary")
         << big5(traditionalPoem).append(QByteArray("\0\x01\x02\xFF\xFE\0\x80", 7))
         << lines({ "[ti:登鸛雀樓]", "[ar:王之渙]", "[00:08.00]白日依山盡", "[00:12.00]黃河入海流",
                    "[00:16.00]欲窮千里目", "[00:20.00]更上一層樓" })
-        << TextEncoding::Big5 << big5(traditionalPoem).size();
+        << TextEncoding::Big5 << big5(traditionalPoem).size() << true;
     QTest::newRow("zero padding") << QByteArray("a\nb\0\0\0", 6) << lines({ "a", "b" })
-                                  << TextEncoding::Utf8 << qsizetype(3);
+                                  << TextEncoding::Utf8 << qsizetype(3) << false;
     QTest::newRow("utf-16 zero character, then text")
         << utf16le("a").append(QByteArray(2, '\0')).append(utf16le("b").sliced(2)) << lines({ "a" })
-        << TextEncoding::Utf16LE << qsizetype(4);
+        << TextEncoding::Utf16LE << qsizetype(4) << true;
     // U+4E00 is 00 4E: a zero byte, not a zero unit.
     QTest::newRow("utf-16 zero byte inside a character")
         << utf16le("一\n二").append(QByteArray(3, '\0')) << lines({ "一", "二" })
-        << TextEncoding::Utf16LE << qsizetype(8);
+        << TextEncoding::Utf16LE << qsizetype(8) << false;
     QTest::newRow("utf-32 zero character")
         << utf32("甲\n", false).append(QByteArray(4, '\0')).append(utf32("乙", false).sliced(4))
-        << lines({ "甲" }) << TextEncoding::Utf32LE << qsizetype(12);
+        << lines({ "甲" }) << TextEncoding::Utf32LE << qsizetype(12) << true;
     QTest::newRow("no zero") << QByteArray("a\n") << lines({ "a" }) << TextEncoding::Utf8
-                             << qsizetype(-1);
+                             << qsizetype(-1) << false;
 }
 
 // The first zero ends the text, as old programs that wrote a text from a fixed buffer rely on:
@@ -382,6 +539,7 @@ void TestTextDecoding::zeroEndsTheText()
     QCOMPARE(decoded.lines, expected);
     QCOMPARE(decoded.encoding, encoding);
     QCOMPARE(decoded.loss.zeroOffset, zeroOffset);
+    QTEST(decoded.loss.bytesAfterZero, "bytesAfterZero");
 }
 
 void TestTextDecoding::reportsUndecodableBytes_data()
@@ -418,6 +576,9 @@ void TestTextDecoding::reportsUndecodableBytes_data()
         << utf32("甲", false).append(QByteArray("\x00\xD8\x00\x00", 4)) << qsizetype(8) << 0x00;
     QTest::newRow("before the zero only") << QByteArray("ab\0\xFF", 4) << qsizetype(-1) << 0;
     QTest::newRow("clean gbk") << gbk("床前明月光\r\n") << qsizetype(-1) << 0;
+    QTest::newRow("gbk with a stray 0x80")
+        << QByteArray("[00:01.00]\xb4\xb2\xc7\xb0\xc3\xf7\xd4\xc2\xb9\xe2\n[00:03.00]100\x80\n")
+        << qsizetype(34) << 0x80;
 }
 
 // The first byte that became U+FFFD, for the command to refuse a lossy rewrite in place.

@@ -54,6 +54,15 @@ QString lossText(const LyricsRead &read)
         .arg(read.lossOffset);
 }
 
+// Nothing but the characters told the encoding: the text may be misread, and writing it over
+// its own file would make a wrong guess permanent.
+QString guessText(const LyricsRead &read)
+{
+    return QStringLiteral("was read as %1, a guess that may misread it (--from-encoding names the "
+                          "encoding)")
+        .arg(QString::fromLatin1(read.encodingName).toUpper());
+}
+
 void sayProblem(QByteArrayView path, const QString &reason)
 {
     writeError("tunovo-cli: " + terminalText(path) + ": " + terminalText(encodeSystemText(reason)) +
@@ -87,11 +96,25 @@ public:
                                QStringLiteral("It %1; not replaced").arg(lossText(read.value)));
             warning = QStringLiteral("Warning: it %1").arg(lossText(read.value));
         }
-        if (read.value.zeroOffset >= 0)
+        if (read.value.zeroOffset >= 0) {
+            if (target.replacesOwnInput && read.value.bytesAfterZero)
+                return refused(Verdict::Fail,
+                               QStringLiteral("Its text ends at the zero byte at offset %1, and "
+                                              "the bytes after it would be lost; not replaced")
+                                   .arg(read.value.zeroOffset));
             warning +=
                 (warning.isEmpty() ? QStringLiteral("Warning: the") : QStringLiteral("; the")) +
                 QStringLiteral(" text ends at the zero byte at offset %1")
                     .arg(read.value.zeroOffset);
+        }
+        if (read.value.encodingGuessed) {
+            if (target.replacesOwnInput)
+                return refused(Verdict::Fail,
+                               QStringLiteral("It %1; not replaced").arg(guessText(read.value)));
+            warning +=
+                (warning.isEmpty() ? QStringLiteral("Warning: it") : QStringLiteral("; it")) +
+                u' ' + guessText(read.value);
+        }
         Result<QStringList> lines =
             cleanLines(std::move(read.value.lines),
                        { tagRules(m_options.tags), m_options.sungOrder, m_options.script,

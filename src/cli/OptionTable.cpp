@@ -85,7 +85,8 @@ const std::vector<OptionEntry> table = {
     { OptionId::InPlace, "in-place", 0, ValueKind::None, nullptr,
       "Replace each input (only with --keep-tags and -f).",
       "Replace each input (only with \\fB\\-\\-keep\\-tags\\fR, and with \\fB\\-f\\fR). "
-      "A text that could not be decoded without loss is not replaced. The replacement is a new "
+      "A text that could not be decoded without loss, that a zero byte ended with more bytes "
+      "after it, or whose encoding was a guess is not replaced. The replacement is a new "
       "file with the old one's permissions, ACL and extended attributes; another hard link to "
       "the old file keeps the old text.",
       "" },

@@ -31,8 +31,10 @@ Result<LyricsRead> linesWithinLimit(const QByteArray &path, const QString &text,
     read.lines = std::move(*lines);
     read.encodingName = encodingName;
     read.zeroOffset = loss.zeroOffset;
+    read.bytesAfterZero = loss.bytesAfterZero;
     read.lossOffset = loss.undecodableOffset;
     read.lossByte = loss.undecodableByte;
+    read.encodingGuessed = loss.encodingGuessed;
     return { std::move(read), {} };
 }
 

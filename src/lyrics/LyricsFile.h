@@ -23,8 +23,10 @@ struct LyricsRead
     QStringList lines;
     QByteArray encodingName; // as QStringDecoder knows it
     qsizetype zeroOffset = -1; // the byte offset of the zero that ended the text
+    bool bytesAfterZero = false; // whether bytes other than zero follow it
     qsizetype lossOffset = -1; // the byte offset of the first byte that could not be decoded
     uchar lossByte = 0; // and its value
+    bool encodingGuessed = false; // whether the encoding was a guess that may misread the text
 };
 
 // Reads the file whole and decodes its lines, within the limits above; with expected, only that

@@ -1,16 +1,13 @@
 #include "TextDecoding.h"
 
-#include "CommonHanzi.h"
+#include "Decoders.h"
+#include "DecodingLoss.h"
+#include "EncodingDetection.h"
 #include "LineSplitter.h"
 
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <QSysInfo>
 
-#include <uchardet.h>
-
-#include <cstring>
-#include <memory>
 #include <optional>
 
 namespace tunovo {
@@ -41,434 +38,6 @@ const Mark *markOf(QByteArrayView bytes)
     return nullptr;
 }
 
-qsizetype unitSize(TextEncoding encoding)
-{
-    switch (encoding) {
-    case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE:
-        return 2;
-    case TextEncoding::Utf32LE:
-    case TextEncoding::Utf32BE:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
-// The offset of the first code unit that is all zero bytes, counting units from the start, or -1.
-// A unit cut short by the end is not one.
-qsizetype firstZeroUnit(QByteArrayView bytes, qsizetype unit)
-{
-    const char *data = bytes.data();
-    qsizetype from = 0;
-    while (from < bytes.size()) {
-        const void *zero = std::memchr(data + from, 0, size_t(bytes.size() - from));
-        if (!zero)
-            return -1;
-        const qsizetype at = static_cast<const char *>(zero) - data;
-        const qsizetype start = at - at % unit;
-        if (start + unit > bytes.size())
-            return -1;
-        qsizetype i = start;
-        while (i < start + unit && data[i] == 0)
-            ++i;
-        if (i == start + unit)
-            return start;
-        from = start + unit;
-    }
-    return -1;
-}
-
-bool isCommonPunctuation(char32_t c)
-{
-    return c == 0xB7 || (c >= 0x2010 && c <= 0x2027) || (c >= 0x3000 && c <= 0x3011) ||
-        (c >= 0x3014 && c <= 0x301F) || (c >= 0xFF01 && c <= 0xFF5E);
-}
-
-// Among a text's characters beyond ASCII, how many are common Chinese characters or punctuation:
-// the right decoding of Chinese text gives mostly these, a wrong one mostly rare or odd ones.
-struct CommonShare
-{
-    qsizetype common = 0;
-    qsizetype total = 0;
-
-    double value() const { return total ? double(common) / double(total) : 0.0; }
-};
-
-CommonShare commonShare(QStringView text)
-{
-    CommonShare share;
-    for (const QChar unit : text) {
-        if (unit.unicode() < 0x80)
-            continue;
-        ++share.total;
-        share.common += isCommonHanzi(unit.unicode()) || isCommonPunctuation(unit.unicode());
-    }
-    return share;
-}
-
-enum class Plausibility { Good, Neutral, Bad, Invalid };
-
-// How a character read from two bytes looks in lyrics. 8-bit text read two bytes at a time gives
-// controls, unassigned and private-use code points, rare ideographs and scripts no lyrics use.
-Plausibility plausibilityInUtf16(char32_t c)
-{
-    if (c == '\t' || c == '\n' || c == '\r')
-        return Plausibility::Good;
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
-        return Plausibility::Invalid;
-    if (c < 0x100)
-        return Plausibility::Good;
-    const QChar::Category category = QChar::category(c);
-    if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse ||
-        category == QChar::Other_Surrogate)
-        return Plausibility::Invalid;
-    if (c >= 0x4E00 && c <= 0x9FFF)
-        return isCommonHanzi(c) ? Plausibility::Good : Plausibility::Bad;
-    if (isCommonPunctuation(c))
-        return Plausibility::Good;
-    // Latin, Greek, Cyrillic, Hebrew, Arabic, Devanagari, Thai, symbols, kana, Hangul, full-width
-    // forms and emoji.
-    if (c <= 0x052F || (c >= 0x0590 && c <= 0x06FF) || (c >= 0x0900 && c <= 0x097F) ||
-        (c >= 0x0E00 && c <= 0x0E7F) || (c >= 0x1E00 && c <= 0x1EFF) ||
-        (c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3040 && c <= 0x33FF) ||
-        (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFE30 && c <= 0xFE4F) ||
-        (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x1F000 && c <= 0x1FAFF))
-        return Plausibility::Neutral;
-    return Plausibility::Bad;
-}
-
-struct Utf16Reading
-{
-    bool plausible = false;
-    // Whether a character from U+0001 to U+00FF stands in it: a zero byte where UTF-16 puts one.
-    bool anchored = false;
-};
-
-// Whether the bytes read as UTF-16 in one byte order are valid (surrogates paired, nothing but
-// zero padding after a zero unit) and plausible text (more likely characters than unlikely ones).
-Utf16Reading readAsUtf16(QByteArrayView bytes, bool bigEndian)
-{
-    Utf16Reading reading;
-    const qsizetype zero = firstZeroUnit(bytes, 2);
-    qsizetype end = bytes.size() - bytes.size() % 2;
-    qsizetype good = 0;
-    qsizetype bad = 0;
-    if (zero >= 0) {
-        for (qsizetype i = zero; i < bytes.size(); ++i) {
-            if (bytes[i] != 0)
-                return reading;
-        }
-        end = zero;
-    } else if (end < bytes.size()) {
-        ++bad; // a unit cut short
-    }
-    const auto unitAt = [bytes, bigEndian](qsizetype at) {
-        const auto first = char16_t(uchar(bytes[at]));
-        const auto second = char16_t(uchar(bytes[at + 1]));
-        return bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
-    };
-    for (qsizetype at = 0; at < end; at += 2) {
-        char32_t c = unitAt(at);
-        if (QChar::isSurrogate(c)) {
-            if (!QChar::isHighSurrogate(c) || at + 4 > end ||
-                !QChar::isLowSurrogate(unitAt(at + 2)))
-                return reading;
-            c = QChar::surrogateToUcs4(char16_t(c), unitAt(at + 2));
-            at += 2;
-        }
-        reading.anchored = reading.anchored || c < 0x100;
-        switch (plausibilityInUtf16(c)) {
-        case Plausibility::Good:
-            ++good;
-            break;
-        case Plausibility::Bad:
-            ++bad;
-            break;
-        case Plausibility::Neutral:
-            break;
-        case Plausibility::Invalid:
-            return reading;
-        }
-    }
-    reading.plausible = good > bad;
-    return reading;
-}
-
-// UTF-8 whose last sequence is cut short by the end of the text still counts: a truncated
-// download is better shown with one U+FFFD than wholly as GB18030. What the check decodes is kept,
-// so a UTF-8 file is decoded once; a legacy file stops at the first slice with an error.
-std::optional<QString> decodeIfUtf8(QByteArrayView bytes, bool *noReplacement = nullptr)
-{
-    // QString::fromUtf8 is the faster decoder but says nothing of errors. Every error it meets
-    // becomes U+FFFD, so a result without one came from valid UTF-8 and is what the checking
-    // decoder below would give (which would also drop a leading mark, hence the exception).
-    if (!bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3))) {
-        QString text = QString::fromUtf8(bytes);
-        if (!text.contains(QChar::ReplacementCharacter)) {
-            if (noReplacement)
-                *noReplacement = true;
-            return text;
-        }
-    }
-    constexpr qsizetype sliceSize = 1024 * 1024;
-    // Any mark has been dealt with by now: a U+FEFF here is part of the text.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *end = text.data();
-    for (qsizetype start = 0; start < bytes.size(); start += sliceSize) {
-        end =
-            decoder.appendToBuffer(end, bytes.sliced(start, qMin(sliceSize, bytes.size() - start)));
-        if (decoder.hasError())
-            return std::nullopt;
-    }
-    text.truncate(end - text.constData());
-    if (decoder.isValid() && !bytes.isEmpty()) {
-        // Flushes a sequence cut short at the end into U+FFFD; the line end only pushes it out.
-        QString tail = decoder.decode(QByteArrayView("\n", 1));
-        if (tail.endsWith(QLatin1Char('\n')))
-            tail.chop(1);
-        text += tail;
-    }
-    return text;
-}
-
-// Decodes in one call. A multi-byte sequence cut short by the end of the text comes out as U+FFFD
-// instead of vanishing.
-QString decodeWhole(QByteArrayView bytes, QStringDecoder &decoder, qsizetype unit)
-{
-    QString text = decoder.decode(bytes);
-    if (unit == 1) {
-        // A line end is appended to flush the decoder; it may be taken into the broken sequence,
-        // so only a line end that came out is taken off.
-        QString tail = decoder.decode(QByteArrayView("\n", 1));
-        if (tail.endsWith(QLatin1Char('\n')))
-            tail.chop(1);
-        text += tail;
-    } else if (bytes.size() % unit != 0) {
-        text += QChar::ReplacementCharacter;
-    }
-    return text;
-}
-
-// Qt's UTF-32 decoder turns a code point past U+10FFFF into a zero and lone surrogates, so UTF-32
-// is decoded here: a unit that is no character, or is cut short, becomes U+FFFD.
-QString decodeUtf32(QByteArrayView bytes, bool bigEndian)
-{
-    QString text;
-    text.reserve(bytes.size() / 4 + 1);
-    for (qsizetype at = 0; at + 4 <= bytes.size(); at += 4) {
-        const auto byte = [bytes, at](qsizetype i) { return char32_t(uchar(bytes[at + i])); };
-        const char32_t c = bigEndian ? byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3)
-                                     : byte(3) << 24 | byte(2) << 16 | byte(1) << 8 | byte(0);
-        if (c > 0x10FFFF || QChar::isSurrogate(c)) {
-            text += QChar::ReplacementCharacter;
-        } else if (QChar::requiresSurrogates(c)) {
-            text += QChar(QChar::highSurrogate(c));
-            text += QChar(QChar::lowSurrogate(c));
-        } else {
-            text += QChar(char16_t(c));
-        }
-    }
-    if (bytes.size() % 4 != 0)
-        text += QChar::ReplacementCharacter;
-    return text;
-}
-
-QString decodeWhole(QByteArrayView bytes, TextEncoding encoding)
-{
-    if (encoding == TextEncoding::Utf32LE || encoding == TextEncoding::Utf32BE)
-        return decodeUtf32(bytes, encoding == TextEncoding::Utf32BE);
-    QStringDecoder decoder(encodingName(encoding), QStringDecoder::Flag::ConvertInitialBom);
-    return decodeWhole(bytes, decoder, unitSize(encoding));
-}
-
-// uchardet guesses wildly on short input, so it only breaks ties between the two readings.
-bool detectorSaysBig5(QByteArrayView bytes)
-{
-    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, decltype(&uchardet_delete)> detector(
-        uchardet_new(), &uchardet_delete);
-    if (!detector)
-        return false;
-    if (uchardet_handle_data(detector.get(), bytes.data(), size_t(bytes.size())) != 0)
-        return false;
-    uchardet_data_end(detector.get());
-    const char *charset = uchardet_get_charset(detector.get());
-    return charset && qstricmp(charset, "BIG5") == 0;
-}
-
-struct LegacyReading
-{
-    TextEncoding encoding = TextEncoding::Gb18030;
-    QString text; // empty unless the sample was the whole input
-    CommonShare share;
-};
-
-// Which of GB18030 and Big5 the bytes are: the one they are valid in, and when valid in both (a
-// Big5 pair is nearly always a valid GBK pair too), the one that gives more common characters.
-// The first 16 KiB decide, thousands of characters, so the cost stays linear.
-LegacyReading legacyReading(QByteArrayView bytes)
-{
-    constexpr qsizetype sampleSize = 16 * 1024;
-    const QByteArrayView sample = bytes.first(qMin(bytes.size(), sampleSize));
-    const bool whole = sample.size() == bytes.size();
-    const auto read = [sample, whole](TextEncoding encoding, bool *valid) {
-        QStringDecoder decoder(encodingName(encoding));
-        // A character cut by the end of a partial sample is no error.
-        QString text = whole ? decodeWhole(sample, decoder, 1) : decoder.decode(sample);
-        *valid = !decoder.hasError();
-        return text;
-    };
-    bool gbValid = false;
-    bool big5Valid = false;
-    QString gb = read(TextEncoding::Gb18030, &gbValid);
-    QString big5 = read(TextEncoding::Big5, &big5Valid);
-    const CommonShare gbShare = commonShare(gb);
-    const CommonShare big5Share = commonShare(big5);
-    bool isBig5 = false;
-    if (gbValid != big5Valid)
-        isBig5 = big5Valid;
-    else if (gbShare.value() != big5Share.value())
-        isBig5 = big5Share.value() > gbShare.value();
-    else
-        isBig5 = gbShare.total > 0 && detectorSaysBig5(sample);
-    LegacyReading reading;
-    reading.encoding = isBig5 ? TextEncoding::Big5 : TextEncoding::Gb18030;
-    reading.share = isBig5 ? big5Share : gbShare;
-    if (whole)
-        reading.text = isBig5 ? std::move(big5) : std::move(gb);
-    return reading;
-}
-
-// Valid UTF-8 without control characters: text as it is written.
-bool isPlainUtf8(QByteArrayView bytes)
-{
-    for (const char byte : bytes) {
-        if (uchar(byte) < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
-            return false;
-    }
-    return bool(decodeIfUtf8(bytes));
-}
-
-// The 8-bit text ends at its first zero byte, head; without a mark, UTF-16 is judged on the whole.
-std::optional<TextEncoding> unmarkedUtf16(QByteArrayView bytes, qsizetype head)
-{
-    if (head < 0)
-        return std::nullopt; // the usual case, found at memchr's speed
-    Utf16Reading reading = readAsUtf16(bytes, false);
-    TextEncoding utf16 = TextEncoding::Utf16LE;
-    if (!reading.plausible) {
-        reading = readAsUtf16(bytes, true);
-        utf16 = TextEncoding::Utf16BE;
-    }
-    if (!reading.plausible)
-        return std::nullopt;
-    qsizetype nonZero = head;
-    while (nonZero < bytes.size() && bytes[nonZero] == 0)
-        ++nonZero;
-    if (reading.anchored && nonZero < bytes.size())
-        return utf16;
-    // Zeros only at the end may pad 8-bit text, as a fixed buffer writes it, and UTF-16 without
-    // an ASCII character proves little: the reading that looks more like text wins.
-    const QByteArrayView text = bytes.first(head);
-    if (isPlainUtf8(text))
-        return std::nullopt;
-    const CommonShare utf16Share =
-        commonShare(decodeWhole(bytes.first(qMin(bytes.size(), head + head % 2)), utf16));
-    const CommonShare legacyShare = legacyReading(text).share;
-    if (utf16Share.value() > legacyShare.value() ||
-        (utf16Share.value() == legacyShare.value() && utf16Share.common > legacyShare.common))
-        return utf16;
-    return std::nullopt;
-}
-
-// Short GBK or Big5 text can be valid UTF-8 by chance (飘摇 in GBK is C6 AE D2 A1, which is Ʈҡ):
-// two-byte sequences only, giving characters of no common alphabet.
-bool looksLikeChanceUtf8(QStringView text)
-{
-    bool odd = false;
-    for (const QChar unit : text) {
-        const char16_t c = unit.unicode();
-        if (c < 0x80)
-            continue;
-        if (c >= 0x800)
-            return false;
-        // Latin-1 and Latin Extended-A, basic Greek and basic Cyrillic letters are real text.
-        odd = odd ||
-            !((c >= 0xA0 && c <= 0x17F) || (c >= 0x391 && c <= 0x3C9 && c != 0x3A2) ||
-              (c >= 0x401 && c <= 0x45F));
-    }
-    return odd;
-}
-
-struct EightBitText
-{
-    TextEncoding encoding = TextEncoding::Utf8;
-    QString text;
-    bool noReplacement = false; // known to hold no U+FFFD, so nothing to look for
-};
-
-// 8-bit text: UTF-8 where valid, else GB18030 or Big5. Valid UTF-8 that looks like chance gives
-// way to a legacy reading made wholly of common characters.
-EightBitText decodeEightBit(QByteArrayView bytes)
-{
-    constexpr qsizetype chanceLimit = 4096; // the chance is nil in longer text
-    bool noReplacement = false;
-    std::optional<QString> utf8 = decodeIfUtf8(bytes, &noReplacement);
-    if (utf8 && !(bytes.size() <= chanceLimit && looksLikeChanceUtf8(*utf8)))
-        return { TextEncoding::Utf8, std::move(*utf8), noReplacement };
-    LegacyReading legacy = legacyReading(bytes);
-    if (utf8 && legacy.share.common < legacy.share.total)
-        return { TextEncoding::Utf8, std::move(*utf8), noReplacement };
-    QString text =
-        legacy.text.isNull() ? decodeWhole(bytes, legacy.encoding) : std::move(legacy.text);
-    return { legacy.encoding, std::move(text), false };
-}
-
-// A surrogate without its pair is not a character: the tag passes would not match its line and
-// no encoding could save it.
-void replaceLoneSurrogates(QString &text)
-{
-    for (qsizetype at = firstLoneSurrogate(text); at >= 0; at = firstLoneSurrogate(text, at + 1))
-        text[at] = QChar::ReplacementCharacter;
-}
-
-// Where the first U+FFFD of text came from an undecodable byte of body rather than from body
-// itself: the text before it, encoded again, measures its offset. Only texts holding U+FFFD pay.
-void findUndecodable(QByteArrayView body, const QString &text, const char *encoding,
-                     qsizetype bodyOffset, DecodingLoss &loss)
-{
-    qsizetype at = text.indexOf(QChar::ReplacementCharacter);
-    if (at < 0)
-        return;
-    QStringEncoder encoder(encoding);
-    QStringEncoder replacementEncoder(encoding);
-    const QChar replacementCharacter(QChar::ReplacementCharacter);
-    const QByteArray replacement = replacementEncoder.encode(QStringView(&replacementCharacter, 1));
-    const bool encodable = !replacementEncoder.hasError();
-    qsizetype offset = 0;
-    qsizetype from = 0;
-    for (; at >= 0; at = text.indexOf(QChar::ReplacementCharacter, from)) {
-        const QByteArray before = encoder.encode(QStringView(text).sliced(from, at - from));
-        offset += before.size();
-        if (offset >= body.size())
-            break; // a sequence cut short by the end
-        if (!encodable || !body.sliced(offset).startsWith(replacement)) {
-            loss.undecodableOffset = bodyOffset + offset;
-            loss.undecodableByte = quint8(body[offset]);
-            return;
-        }
-        offset += replacement.size();
-        from = at + 1;
-    }
-    // Re-encoding cannot reach past the end: the last bytes are the ones cut short.
-    if (at >= 0 && !body.isEmpty()) {
-        const qsizetype last = qMin(offset, body.size() - 1);
-        loss.undecodableOffset = bodyOffset + last;
-        loss.undecodableByte = quint8(body[last]);
-    }
-}
-
 // Decodes body, which stands at bodyOffset in the input, up to its first zero unit.
 DecodedText decodeBody(QByteArrayView body, qsizetype bodyOffset, TextEncoding encoding)
 {
@@ -477,6 +46,7 @@ DecodedText decodeBody(QByteArrayView body, qsizetype bodyOffset, TextEncoding e
     const qsizetype zero = firstZeroUnit(body, unitSize(encoding));
     if (zero >= 0) {
         decoded.loss.zeroOffset = bodyOffset + zero;
+        decoded.loss.bytesAfterZero = nonZeroFrom(body, zero);
         body = body.first(zero);
     }
     decoded.text = decodeWhole(body, encoding);
@@ -532,6 +102,16 @@ const char *encodingName(TextEncoding encoding)
         return "GB18030";
     case TextEncoding::Big5:
         return "Big5";
+    case TextEncoding::ShiftJis:
+        return "Shift_JIS";
+    case TextEncoding::EucKr:
+        return "EUC-KR";
+    case TextEncoding::Windows1252:
+        return "windows-1252";
+    case TextEncoding::Windows1250:
+        return "windows-1250";
+    case TextEncoding::Iso8859_2:
+        return "ISO-8859-2";
     }
     return "UTF-8";
 }
@@ -546,13 +126,32 @@ DecodedText decodeText(QByteArrayView bytes)
     if (const Mark *mark = markOf(bytes))
         return decodeBody(bytes.sliced(mark->bytes.size()), mark->bytes.size(), mark->encoding);
     const qsizetype zero = firstZeroUnit(bytes, 1);
-    if (const std::optional<TextEncoding> utf16 = unmarkedUtf16(bytes, zero))
-        return decodeBody(bytes, 0, *utf16);
+    if (const std::optional<GuessedEncoding> utf16 = unmarkedUtf16(bytes, zero)) {
+        DecodedText decoded = decodeBody(bytes, 0, utf16->encoding);
+        decoded.loss.encodingGuessed = utf16->guessed;
+        return decoded;
+    }
 
     DecodedText decoded;
     const QByteArrayView head = zero < 0 ? bytes : bytes.first(zero);
     decoded.loss.zeroOffset = zero;
+    decoded.loss.bytesAfterZero = zero >= 0 && nonZeroFrom(bytes, zero);
     EightBitText eightBit = decodeEightBit(head);
+    if (zero < 0 && bytes.size() % 2 == 0 && bytes.size() <= zeroFreeUtf16Limit) {
+        // Text that also reads as UTF-16 made of common Chinese: where its 8-bit reading is
+        // implausible too, it is UTF-16; where that is plain ASCII without a space or line end
+        // (你好 is 60 4F 7D 59, `O}Y), it stays so, but as a guess.
+        const bool implausible = eightBit.guessed || holdsControls(bytes);
+        const std::optional<TextEncoding> utf16 =
+            implausible || !holdsWhitespace(bytes) ? zeroFreeUtf16(bytes) : std::nullopt;
+        if (utf16 && implausible) {
+            decoded = decodeBody(bytes, 0, *utf16);
+            decoded.loss.encodingGuessed = true;
+            return decoded;
+        }
+        eightBit.guessed = eightBit.guessed || utf16;
+    }
+    decoded.loss.encodingGuessed = eightBit.guessed;
     decoded.encoding = eightBit.encoding;
     decoded.text = std::move(eightBit.text);
     if (!eightBit.noReplacement)
@@ -582,6 +181,7 @@ NamedDecodedText decodeTextAs(QByteArrayView bytes, const QByteArray &encodingNa
     NamedDecodedText decoded;
     const qsizetype zero = firstZeroUnit(bytes, unit);
     decoded.loss.zeroOffset = zero;
+    decoded.loss.bytesAfterZero = zero >= 0 && nonZeroFrom(bytes, zero);
     const QByteArrayView body = zero < 0 ? bytes : bytes.first(zero);
     // Qt's own decoders drop their encoding's mark; the others never have one.
     const Mark *mark = droppedMark(body, named);

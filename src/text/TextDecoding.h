@@ -9,24 +9,47 @@
 
 namespace tunovo {
 
-enum class TextEncoding { Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE, Gb18030, Big5 };
+enum class TextEncoding {
+    Utf8,
+    Utf16LE,
+    Utf16BE,
+    Utf32LE,
+    Utf32BE,
+    Gb18030,
+    Big5,
+    // Read only where the text is not plausibly Chinese and reads plainly in one of these, and
+    // always as a guess.
+    ShiftJis,
+    EucKr,
+    Windows1252,
+    Windows1250,
+    Iso8859_2,
+};
 
 // The name QStringDecoder and QStringEncoder know the encoding by.
 const char *encodingName(TextEncoding encoding);
 
 // Decides once for the whole byte string: a byte-order mark, else UTF-16 when the bytes are valid,
 // plausible UTF-16 and not plausible 8-bit text, else valid UTF-8, else GB18030 or Big5, whichever
-// decodes into more common Chinese characters.
+// decodes into a larger share of common Chinese characters. Text that neither reads as Chinese may
+// be read as Shift_JIS, EUC-KR or a Latin code page where that reading is plain.
 TextEncoding detectEncoding(QByteArrayView bytes);
 
-// What decoding left out of the text, as byte offsets in the input (-1 for none).
+// What decoding left out of the text, as byte offsets in the input (-1 for none), and whether it
+// may have misread it.
 struct DecodingLoss
 {
     // The zero (byte, or code unit in UTF-16 and UTF-32) that ended the text.
     qsizetype zeroOffset = -1;
+    // Whether a byte other than zero follows it: the text was cut short, not padded.
+    bool bytesAfterZero = false;
     // The first byte that became U+FFFD, and its value; a U+FFFD the input holds is no loss.
     qsizetype undecodableOffset = -1;
     quint8 undecodableByte = 0;
+    // Whether the encoding was a guess that may misread the text: 8-bit text that is not
+    // plausibly Chinese or that another encoding reads as well, valid UTF-8 read as Chinese, and
+    // UTF-16 without a mark that nothing but its characters tells from 8-bit text.
+    bool encodingGuessed = false;
 };
 
 struct DecodedText
