@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tunovo {
 
@@ -27,6 +28,7 @@ public:
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -91,14 +93,14 @@ Result<QByteArray> readStreamBytes(int fd, qint64 sizeLimit)
     return bytes;
 }
 
-Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit,
-                                 const ExpectedFile *expected)
+Result<int> openRegularFile(const QByteArray &path, const ExpectedFile *expected,
+                            struct stat &status)
 {
-    using R = Result<QByteArray>;
+    using R = Result<int>;
     const bool followLink = !expected || expected->followLink;
     // Without blocking: opening a FIFO for reading would otherwise wait for a writer.
-    const FileDescriptor file(::open(
-        path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW)));
+    FileDescriptor file(::open(path.constData(),
+                               O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW)));
     if (file.get() < 0) {
         const int error = errno;
         struct stat entry
@@ -108,8 +110,6 @@ Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit,
             return R::failure(replaced(path, QStringLiteral("a symbolic link")));
         return R::failure(unreadable(path, error));
     }
-    struct stat status
-    { };
     if (::fstat(file.get(), &status) != 0)
         return R::failure(unreadable(path, errno));
     if (expected && identityOf(status) != expected->identity)
@@ -119,6 +119,19 @@ Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit,
     if (!S_ISREG(status.st_mode))
         return R::failure(
             { ErrorKind::NotRegularFile, path, QStringLiteral("It is not a regular file") });
+    return { file.release(), {} };
+}
+
+Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit,
+                                 const ExpectedFile *expected)
+{
+    using R = Result<QByteArray>;
+    struct stat status
+    { };
+    const Result<int> opened = openRegularFile(path, expected, status);
+    if (!opened.ok())
+        return R::failure(opened.error);
+    const FileDescriptor file(opened.value);
     if (status.st_size > sizeLimit)
         return R::failure(tooLarge(path, sizeLimit));
 

@@ -38,6 +38,11 @@ struct ExpectedFile
     bool followLink = false;
 };
 
+// Opens a regular file for reading as readFileBytes() does, refusing what it refuses but for the
+// size; status is the open file's. The caller owns the descriptor.
+Result<int> openRegularFile(const QByteArray &path, const ExpectedFile *expected,
+                            struct stat &status);
+
 // Reads a regular file whole, through POSIX calls on the path's own bytes, so names that are not
 // UTF-8 open too. Anything else (a folder, a FIFO, a device) is refused without being read, so a
 // FIFO with no writer cannot block; so is a file larger than sizeLimit. With expected, any other
