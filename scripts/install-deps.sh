@@ -15,8 +15,8 @@ packages=(
 if [ "${1:-run}" = test ]; then
     packages+=(xvfb xauth xdotool libxcb1-dev desktop-file-utils dpkg-dev file libxml2-utils
         shared-mime-info
-        # the fuzz targets: clang with libFuzzer and the sanitizers' run time
-        clang libclang-rt-14-dev
+        # the fuzz targets: clang with libFuzzer and the sanitizers' run time; the format check
+        clang libclang-rt-14-dev clang-format
         # system messages in Big5 and GB18030 locales, made by the tests with localedef
         locales libc-l10n
         # the man page check
