@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev libgl-dev qt6-qpa-plugins qt6-translations-l10n
     libopencc-dev libopencc-data opencc # opencc: opencc_dict compiles our phrase dictionaries
     libuchardet-dev
+    libtag1-dev # the lyrics inside audio files
     fonts-arphic-uming fonts-dejavu-core
 )
 if [ "${1:-run}" = test ]; then

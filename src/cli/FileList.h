@@ -19,12 +19,14 @@ struct InputFile
     // earlier input already writes.
     Verdict planned = Verdict::Write;
     QString reason;
+    bool foundByWalk = false; // not named: an audio file without lyrics is then no input
 
     bool isStandardInput() const { return path == "-"; }
 };
 
 // Every input in the order it is processed, with its output. Folders are walked with -r: every
-// *.lrc below them, the extension in any case, names sorted bytewise at each level; hidden folders,
+// *.lrc below them (with --audio also every audio file that has no .lrc beside it), the extension
+// in any case, names sorted bytewise at each level; hidden folders,
 // symbolic links and the -o folder found on the way are not followed. Paths named on the command
 // line are taken as they are, links included.
 std::vector<InputFile> listInputs(const CliOptions &options);
