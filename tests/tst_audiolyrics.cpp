@@ -81,6 +81,8 @@ private slots:
     void readsOnlyTheTagsOfAHugeFile_data();
     void readsOnlyTheTagsOfAHugeFile();
     void noLyricsMessageNamesTheFile();
+    void survivesDeepNesting_data();
+    void survivesDeepNesting();
 };
 
 void TestAudioLyrics::takesAudioByExtension_data()
@@ -352,6 +354,86 @@ void TestAudioLyrics::noLyricsMessageNamesTheFile()
     QVERIFY(read.error.message().contains(QLatin1String("mp3-no-lyrics.mp3")));
     QVERIFY(read.error.message().contains(QLatin1String("holds no lyrics")));
     QCOMPARE(read.error.reason, QStringLiteral("It holds no lyrics"));
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(value >> (24 - 8 * i));
+    return bytes;
+}
+
+// An MP3 whose ID3v2.3 tag holds chapter frames nested `depth` deep around a USLT frame, then a
+// USLT frame of its own, which is the one read.
+QByteArray nestedChapters(int depth)
+{
+    const QByteArray innerBody = QByteArray("\0eng\0[00:01.00]inside", 22);
+    const QByteArray inner =
+        "USLT" + bigEndian32(quint32(innerBody.size())) + QByteArray(2, '\0') + innerBody;
+    QByteArray frames;
+    std::vector<QByteArray> prefixes;
+    quint32 size = quint32(inner.size());
+    for (int i = 0; i < depth; ++i) {
+        const quint32 body = 18 + size;
+        prefixes.push_back("CHAP" + bigEndian32(body) + QByteArray(2, '\0') + QByteArray("a\0", 2) +
+                           QByteArray(16, '\0'));
+        size = 10 + body;
+    }
+    for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it)
+        frames += *it;
+    frames += inner;
+    const QByteArray outerBody = QByteArray("\0eng\0[00:02.00]outside", 23);
+    frames += "USLT" + bigEndian32(quint32(outerBody.size())) + QByteArray(2, '\0') + outerBody;
+    const quint32 tagSize = quint32(frames.size());
+    QByteArray header("ID3\x03\x00\x00", 6);
+    for (int shift : { 21, 14, 7, 0 })
+        header += char((tagSize >> shift) & 0x7F);
+    QByteArray audio = readBytesAt(fixture("mp3-no-lyrics.mp3"));
+    const int ownTag = 10 +
+        ((audio.at(6) & 0x7F) << 21 | (audio.at(7) & 0x7F) << 14 | (audio.at(8) & 0x7F) << 7 |
+         (audio.at(9) & 0x7F));
+    return header + frames + audio.mid(ownTag);
+}
+
+// An M4A of `depth` moov atoms, each inside the one before.
+QByteArray nestedAtoms(int depth)
+{
+    QByteArray file = bigEndian32(20) + "ftypM4A " + QByteArray(4, '\0') + "M4A ";
+    file.reserve(file.size() + 8 * qsizetype(depth));
+    for (int i = 0; i < depth; ++i)
+        file += bigEndian32(quint32(8 * (depth - i))) + "moov";
+    return file;
+}
+
+void TestAudioLyrics::survivesDeepNesting_data()
+{
+    // TagLib parses both recursively: nested deep enough, they overflowed the stack.
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("chapters in chapters")
+        << QByteArray("deep.mp3") << nestedChapters(400'000) << int(ErrorKind::None)
+        << QStringList { u("[00:02.00]outside") };
+    QTest::newRow("one chapter") << QByteArray("one.mp3") << nestedChapters(1)
+                                 << int(ErrorKind::None) << QStringList { u("[00:02.00]outside") };
+    QTest::newRow("atoms in atoms") << QByteArray("deep.m4a") << nestedAtoms(1'000'000)
+                                    << int(ErrorKind::NotAudio) << QStringList();
+}
+
+void TestAudioLyrics::survivesDeepNesting()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, kind);
+    QFETCH(QStringList, lines);
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+    QVERIFY(writeBytes(path, bytes));
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
+    QCOMPARE(int(read.error.kind), kind);
+    QCOMPARE(read.value.lines, lines);
 }
 
 QTEST_GUILESS_MAIN(TestAudioLyrics)

@@ -234,6 +234,39 @@ private:
     int m_failed = 0;
 };
 
+// TagLib's own frame factory follows chapter frames (CHAP, CTOC) into the frames they hold, one
+// stack frame per level, so a tag of chapters nested a million deep overflows the stack. Lyrics
+// are never inside chapters: this factory leaves chapters unparsed.
+// Frame::Header is protected in TagLib's Frame, and the factory's hook takes one.
+struct FrameHeaderName : TagLib::ID3v2::Frame
+{
+    using Type = Header;
+};
+
+class LyricsFrameFactory final : public TagLib::ID3v2::FrameFactory
+{
+public:
+    static const LyricsFrameFactory &get()
+    {
+        static const LyricsFrameFactory factory;
+        return factory;
+    }
+
+protected:
+    bool updateFrame(FrameHeaderName::Type *header) const override
+    {
+        if (!FrameFactory::updateFrame(header))
+            return false;
+        const TagLib::ByteVector id = header->frameID();
+        return id != "CHAP" && id != "CTOC";
+    }
+};
+
+TagLib::ID3v2::FrameFactory *lyricsFrameFactory()
+{
+    return const_cast<LyricsFrameFactory *>(&LyricsFrameFactory::get());
+}
+
 // --- Choosing the text ---
 
 struct Found
@@ -512,7 +545,7 @@ bool readMpeg(TagLib::IOStream &stream, Found &found)
 {
     if (!confirmed<TagLib::MPEG::File>(stream))
         return false;
-    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    TagLib::MPEG::File file(&stream, lyricsFrameFactory(), false);
     if (!file.isValid())
         return false;
     addId3v2(file.ID3v2Tag(), found);
@@ -524,7 +557,7 @@ bool readFlac(TagLib::IOStream &stream, Found &found)
 {
     if (!confirmed<TagLib::FLAC::File>(stream))
         return false;
-    TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    TagLib::FLAC::File file(&stream, lyricsFrameFactory(), false);
     if (!file.isValid())
         return false;
     addXiph(file.xiphComment(), found);
@@ -551,10 +584,55 @@ bool readOgg(TagLib::IOStream &stream, Found &found)
         readOggKind<TagLib::Ogg::FLAC::File>(stream, found);
 }
 
+// TagLib walks MP4 atoms recursively, one stack frame per level of containers, so a file of atoms
+// nested a million deep overflows the stack. The walk is done here first, without recursion and
+// the way TagLib goes, to refuse such nesting; real files nest six levels or so.
+bool mp4NestingIsShallow(TagLib::IOStream &stream)
+{
+    constexpr std::size_t maxDepth = 64;
+    static const char *const containers[] = { "moov", "udta", "mdia", "meta", "ilst", "stbl",
+                                              "minf", "moof", "traf", "trak", "stsd" };
+    const long size = stream.length();
+    std::vector<long> ends; // of the containers the walk is in
+    long position = 0;
+    for (;;) {
+        while (!ends.empty() && position >= ends.back())
+            ends.pop_back();
+        if (ends.empty() && position >= size)
+            return true;
+        stream.seek(position, TagLib::IOStream::Beginning);
+        const TagLib::ByteVector header = stream.readBlock(8);
+        if (header.size() != 8)
+            return true; // TagLib stops here too
+        long long length = header.toUInt(0, true);
+        long headerSize = 8;
+        if (length == 0) {
+            length = size - position;
+        } else if (length == 1) {
+            length = stream.readBlock(8).toLongLong(0, true);
+            headerSize = 16;
+        }
+        if (length < 8 || length > size)
+            return true; // an atom TagLib takes for the end
+        const TagLib::ByteVector name = header.mid(4, 4);
+        const bool container = std::any_of(std::begin(containers), std::end(containers),
+                                           [&name](const char *c) { return name == c; });
+        if (!container) {
+            position += long(length);
+            continue;
+        }
+        if (ends.size() >= maxDepth)
+            return false;
+        ends.push_back(position + long(length));
+        position += headerSize + (name == "meta" ? 4 : name == "stsd" ? 8 : 0);
+    }
+}
+
 bool readMp4(TagLib::IOStream &stream, Found &found)
 {
-    if (!confirmed<TagLib::MP4::File>(stream))
+    if (!confirmed<TagLib::MP4::File>(stream) || !mp4NestingIsShallow(stream))
         return false;
+    stream.seek(0, TagLib::IOStream::Beginning);
     TagLib::MP4::File file(&stream, false);
     if (!file.isValid())
         return false;
@@ -562,27 +640,29 @@ bool readMp4(TagLib::IOStream &stream, Found &found)
     return true;
 }
 
-bool readWav(TagLib::IOStream &stream, Found &found)
+// WAV and AIFF: TagLib would read their ID3 chunk with its own frame factory (see above). The
+// chunk is found here instead, in the flat run of chunk headers after the file header, and its
+// tag read with ours. The first ID3 chunk counts.
+template<typename File> bool readRiffId3(TagLib::IOStream &stream, bool bigEndian, Found &found)
 {
-    if (!confirmed<TagLib::RIFF::WAV::File>(stream))
+    if (!confirmed<File>(stream))
         return false;
-    TagLib::RIFF::WAV::File file(&stream, false);
-    if (!file.isValid())
-        return false;
-    if (file.hasID3v2Tag())
-        addId3v2(file.ID3v2Tag(), found);
-    return true;
-}
-
-bool readAiff(TagLib::IOStream &stream, Found &found)
-{
-    if (!confirmed<TagLib::RIFF::AIFF::File>(stream))
-        return false;
-    TagLib::RIFF::AIFF::File file(&stream, false);
-    if (!file.isValid())
-        return false;
-    if (file.hasID3v2Tag())
-        addId3v2(file.tag(), found);
+    const long size = stream.length();
+    long position = 12;
+    while (position + 8 <= size) {
+        stream.seek(position, TagLib::IOStream::Beginning);
+        const TagLib::ByteVector header = stream.readBlock(8);
+        if (header.size() != 8)
+            break;
+        const unsigned int length = header.toUInt(4, bigEndian);
+        if (header.startsWith("ID3 ") || header.startsWith("id3 ")) {
+            TagLib::ByteVectorStream tag(stream.readBlock(length));
+            TagLib::MPEG::File tagFile(&tag, lyricsFrameFactory(), false);
+            addId3v2(tagFile.ID3v2Tag(), found);
+            break;
+        }
+        position += 8 + long(length) + long(length & 1);
+    }
     return true;
 }
 
@@ -620,9 +700,9 @@ bool readAs(Kind kind, TagLib::IOStream &stream, Found &found)
     case Kind::Mp4:
         return readMp4(stream, found);
     case Kind::Wav:
-        return readWav(stream, found);
+        return readRiffId3<TagLib::RIFF::WAV::File>(stream, false, found);
     case Kind::Aiff:
-        return readAiff(stream, found);
+        return readRiffId3<TagLib::RIFF::AIFF::File>(stream, true, found);
     case Kind::Ape:
         return readApeKind<TagLib::APE::File>(stream, found);
     case Kind::WavPack:
