@@ -32,7 +32,7 @@ QString Error::shownPath() const
 QString Error::message() const
 {
     if (kind == ErrorKind::NoLyrics)
-        return QStringLiteral("The file \"%1\" holds no lyrics.").arg(shownPath());
+        return QStringLiteral("The file \"%1\" holds no lyrics").arg(shownPath());
     if (isReadError())
         return QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath(), reason);
     switch (kind) {
