@@ -10,6 +10,7 @@ packages=(
     # ours, and the tests compare with the opencc tool
     libopencc-dev libopencc-data opencc
     libuchardet-dev
+    libtag1-dev # the lyrics inside audio files
     fonts-arphic-uming fonts-dejavu-core
 )
 if [ "${1:-run}" = test ]; then

@@ -101,6 +101,8 @@ private slots:
     void matchesTheExpectedFolder();
     void placesOutputs_data();
     void placesOutputs();
+    void readsAudioFiles_data();
+    void readsAudioFiles();
     void refusesUsageErrors_data();
     void refusesUsageErrors();
     void takesEveryArgumentAfterTheEndOfOptionsAsAPath();
@@ -280,6 +282,94 @@ void TestCli::placesOutputs()
     QCOMPARE(changed, created);
 }
 
+// A music folder: songs with lyrics, one without, one damaged, one with its .lrc beside it.
+void makeMusic(const QString &root)
+{
+    const auto copy = [&root](const char *fixture, const char *name) {
+        writeBytes(root + u("/music/") + QString::fromUtf8(name),
+                   readBytesAt(QByteArray(TUNOVO_FIXTURES "/audio/") + fixture));
+    };
+    QDir(root).mkpath(QStringLiteral("music/sub"));
+    copy("mp3-v24-sylt.mp3", "a.mp3");
+    copy("flac-unsyncedlyrics.flac", "b.FLAC");
+    copy("mp3-no-lyrics.mp3", "none.mp3");
+    copy("m4a-lyr.m4a", "side.m4a");
+    writeBytes(root + u("/music/side.lrc"), "[00:01.00]side\n");
+    copy("ogg-vorbis-lyrics.ogg", "sub/c.ogg");
+    copy("damaged-text-named-flac.flac", "sub/broken.flac");
+}
+
+void TestCli::readsAudioFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("created");
+    QTest::addColumn<QString>("errors"); // standard error, whole
+    QTest::addColumn<QByteArray>("out");
+
+    QTest::newRow("-r alone takes .lrc files only")
+        << QStringList { u("-r"), u("music") } << 0 << QStringList { u("music/side.txt") }
+        << u("tunovo-cli: 1 written, 0 skipped, 0 failed\n") << QByteArray();
+    QTest::newRow("--audio: a song without lyrics is no input, an .lrc beside a song wins")
+        << QStringList { u("-r"), u("--audio"), u("music") } << 1
+        << QStringList { u("music/a.txt"), u("music/b.txt"), u("music/side.txt"),
+                         u("music/sub/c.txt") }
+        << u("tunovo-cli: music/sub/broken.flac: It is damaged or not an audio file: its content "
+             "is not that of FLAC audio\ntunovo-cli: 4 written, 0 skipped, 1 failed\n")
+        << QByteArray();
+    QTest::newRow("--keep-tags exports the synced lyrics as LRC")
+        << QStringList { u("-r"), u("--audio"),         u("--keep-tags"), u("--eol"),
+                         u("lf"), u("music/sub/c.ogg"), u("music/a.mp3") }
+        << 0 << QStringList { u("music/sub/c.lrc"), u("music/a.lrc") }
+        << u("tunovo-cli: 2 written, 0 skipped, 0 failed\n") << QByteArray();
+    QTest::newRow("a named song") << QStringList { u("--stdout"), u("--eol"), u("lf"),
+                                                   u("music/a.mp3") }
+                                  << 0 << QStringList()
+                                  << u("tunovo-cli: 1 written, 0 skipped, 0 failed\n")
+                                  << u("你好世界\n第二行\n").toUtf8();
+    QTest::newRow("a named song without lyrics fails")
+        << QStringList { u("music/none.mp3") } << 1 << QStringList()
+        << u("tunovo-cli: music/none.mp3: It holds no lyrics\ntunovo-cli: 0 written, 0 skipped, "
+             "1 failed\n")
+        << QByteArray();
+    QTest::newRow("--in-place refuses a song")
+        << QStringList { u("--keep-tags"), u("--in-place"), u("-f"), u("music/a.mp3") } << 1
+        << QStringList()
+        << u("tunovo-cli: music/a.mp3: It is an audio file, which --in-place never replaces "
+             "(write its lyrics beside it or with -o)\ntunovo-cli: 0 written, 0 skipped, 1 "
+             "failed\n")
+        << QByteArray();
+}
+
+void TestCli::readsAudioFiles()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, created);
+    QFETCH(QString, errors);
+    QFETCH(QByteArray, out);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    makeMusic(folder.path());
+    const auto before = tree(folder.path());
+
+    const Run run = runCli(arguments + QStringList { u("-j2") }, folder.path());
+    QTEST(run.exitCode, "exitCode");
+    QCOMPARE(QString::fromUtf8(run.err), errors);
+    QCOMPARE(run.out, out);
+    // No audio file is written: what changed is the outputs alone.
+    QStringList changed;
+    for (const auto &[path, bytes] : tree(folder.path())) {
+        if (!before.count(path) || before.at(path) != bytes)
+            changed.append(path);
+    }
+    created.sort();
+    changed.sort();
+    QCOMPARE(changed, created);
+    if (created.contains(u("music/a.lrc")))
+        QCOMPARE(readBytesAt(QFile::encodeName(folder.filePath(u("music/a.lrc")))),
+                 u("[00:01.00]你好世界\n[00:02.50]第二行\n").toUtf8());
+}
+
 void TestCli::refusesUsageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -306,6 +396,7 @@ void TestCli::refusesUsageErrors_data()
     QTest::newRow("--translations of another kind")
         << QStringList { u("--translations"), u("second"), u("song.lrc") };
     QTest::newRow("an option of Qt's") << QStringList { u("-qmljsdebugger=port:1"), u("song.lrc") };
+    QTest::newRow("--audio without -r") << QStringList { u("--audio"), u("song.lrc") };
 }
 
 void TestCli::refusesUsageErrors()

@@ -112,6 +112,8 @@ private slots:
     void dropOverTheLimits_data();
     void dropOverTheLimits();
     void secondLoadReplacesFirst();
+    void audioFiles_data();
+    void audioFiles();
 
     void fullStop_data();
     void fullStop();
@@ -480,6 +482,64 @@ void TestForm::startupLoadFails()
     QCOMPARE(memo->toPlainText(), m_shown.value("a.lrc"));
     QCOMPARE(form.currentFileName(), pathOf("a.lrc"));
     QCOMPARE(steps.seen().size(), 1);
+}
+
+void TestForm::audioFiles_data()
+{
+    QTest::addColumn<QByteArrayList>("dropped"); // fixtures of tests/fixtures/audio
+    QTest::addColumn<QStringList>("texts"); // shown one after another
+    QTest::addColumn<QByteArray>("failing");
+    QTest::addColumn<QString>("message");
+
+    const QString lyrics = u("你好世界\n第二行\n");
+    QTest::newRow("mp3") << QByteArrayList { "mp3-v24-uslt-utf8.mp3" } << QStringList { lyrics }
+                         << QByteArray() << QString();
+    QTest::newRow("mp3 in Big5, then m4a")
+        << QByteArrayList { "mp3-v23-uslt-big5-in-latin1.mp3", "m4a-lyr.m4a" }
+        << QStringList { u("你好世界\n歌詞\n"), lyrics } << QByteArray() << QString();
+    QTest::newRow("no lyrics stops the drop")
+        << QByteArrayList { "mp3-v24-sylt.mp3", "mp3-no-lyrics.mp3", "flac-unsyncedlyrics.flac" }
+        << QStringList { lyrics } << QByteArray("mp3-no-lyrics.mp3")
+        << QStringLiteral("The file \"%1\" holds no lyrics.");
+    QTest::newRow("damaged")
+        << QByteArrayList { "damaged-text-named-flac.flac" } << QStringList()
+        << QByteArray("damaged-text-named-flac.flac")
+        << QStringLiteral("Cannot open file \"%1\". It is damaged or not an audio file: its "
+                          "content is not that of FLAC audio.");
+}
+
+void TestForm::audioFiles()
+{
+    QFETCH(QByteArrayList, dropped);
+    QFETCH(QStringList, texts);
+    QFETCH(QByteArray, failing);
+    QFETCH(QString, message);
+
+    ModalSteps steps;
+    if (!failing.isEmpty())
+        steps.add(isErrorBox, pressOk);
+    TForm1 form(QStringLiteral("Lyrics"), QByteArray());
+    QPlainTextEdit *memo = memoOf(form);
+    QVERIFY(showAndWait(form));
+    ShownTexts shown(memo);
+    QByteArrayList paths;
+    for (const QByteArray &name : dropped)
+        paths.append(TUNOVO_FIXTURES "/audio/" + name);
+    QVERIFY(dropOnTextArea(form, paths));
+
+    QCOMPARE(shown.texts(), texts);
+    QVERIFY2(steps.allAnswered(), steps.report());
+    if (failing.isEmpty()) {
+        QVERIFY(steps.seen().isEmpty());
+        QCOMPARE(form.currentFileName(), paths.constLast());
+        return;
+    }
+    QCOMPARE(steps.seen().size(), 1);
+    const SeenWindow &box = steps.seen().constFirst();
+    QCOMPARE(box.objectName, QStringLiteral("errorBox"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.text, message.arg(QString::fromUtf8(TUNOVO_FIXTURES "/audio/" + failing)));
+    QCOMPARE(form.currentFileName(), QByteArray(TUNOVO_FIXTURES "/audio/" + failing));
 }
 
 void TestForm::drops_data()

@@ -246,6 +246,7 @@ class TestSave final : public QObject
 
 private slots:
     void initTestCase();
+    void audioFileShowsItsLyricsAndProposesTheSong();
     void savedBytes_data();
     void savedBytes();
     void proposedName_data();
@@ -325,6 +326,35 @@ void TestSave::savedBytes()
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("saved"))));
     QCOMPARE(memoText(form), textBefore);
     QCOMPARE(form.currentFileName(), fileName);
+}
+
+void TestSave::audioFileShowsItsLyricsAndProposesTheSong()
+{
+    // The lyrics inside an MP3 show as the same lyrics in an .lrc file would, and Save As
+    // proposes the song's name without its extension.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray song = QFile::encodeName(dir.path()) + "/song.mp3";
+    QVERIFY(writeBytes(song, readBytesAt(TUNOVO_FIXTURES "/audio/mp3-v24-sylt.mp3")));
+    const QByteArray lrc = QFile::encodeName(dir.path()) + "/same.lrc";
+    QVERIFY(writeBytes(lrc, u("[00:01.00]你好世界\r\n[00:02.50]第二行\r\n").toUtf8()));
+    const TForm1 fromLrc(title, lrc);
+
+    ModalSteps steps;
+    DialogSeen seen;
+    steps.add(isSaveDialog, [&](QWidget *dialog) {
+        record(dialog, &seen);
+        cancel(dialog);
+    });
+    TForm1 form(title, song);
+    QCOMPARE(memoText(form), memoText(fromLrc));
+    QCOMPARE(memoText(form), u("你好世界\n第二行\n"));
+    triggerSaveAs(form);
+    QVERIFY2(steps.unexpected().isEmpty(), steps.report());
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.name, u("song"));
+    QCOMPARE(seen.folder, dir.path());
+    QCOMPARE(readBytesAt(song), readBytesAt(TUNOVO_FIXTURES "/audio/mp3-v24-sylt.mp3"));
 }
 
 void TestSave::proposedName_data()

@@ -130,7 +130,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Maintainer)" = "Tunovo project <tunovo@example.org>" ] && pass "Maintainer" \
     || fail "Maintainer is '$(field Maintainer)'"
 depends=$(field Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*//')
-for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libuchardet0; do
+for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libuchardet0 libtag1v5; do
     grep -qx "$package" <<<"$depends" && pass "Depends on $package" \
         || fail "Depends lacks $package: $(field Depends)"
 done

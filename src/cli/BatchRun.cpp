@@ -8,6 +8,7 @@
 #include "StopSignals.h"
 #include "TerminalText.h"
 
+#include "audio/AudioLyrics.h"
 #include "lyrics/LyricsCleaning.h"
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsText.h"
@@ -15,7 +16,6 @@
 #include "script/ScriptConversion.h"
 #include "text/SystemText.h"
 #include "text/TextSaving.h"
-
 
 #include <memory>
 #include <unistd.h>
@@ -85,10 +85,20 @@ public:
         Target target = m_output.check(input);
         if (target.verdict != Verdict::Write)
             return refused(target.verdict, target.reason, input.output);
+        if (target.replacesOwnInput && isAudioFileName(input.path))
+            return refused(Verdict::Fail,
+                           QStringLiteral("It is an audio file, which --in-place never replaces "
+                                          "(write its lyrics beside it or with -o)"));
 
         Result<LyricsRead> read = readInput(input);
-        if (!read.ok())
+        if (!read.ok()) {
+            if (read.error.kind == ErrorKind::NoLyrics && input.foundByWalk) {
+                Outcome none;
+                none.notAnInput = true;
+                return none;
+            }
             return failed(input, read.error);
+        }
         QString warning;
         if (read.value.lossOffset >= 0) {
             if (target.replacesOwnInput)
@@ -184,7 +194,8 @@ int runBatch(const CliOptions &options)
     if (options.script) {
         const Result<void> prepared = prepareScriptConverter(*options.script);
         if (!prepared.ok()) {
-            writeError(encodeSystemText(QStringLiteral("tunovo-cli: %1\n").arg(prepared.error.reason)));
+            writeError(
+                encodeSystemText(QStringLiteral("tunovo-cli: %1\n").arg(prepared.error.reason)));
             return 1;
         }
     }
@@ -230,6 +241,10 @@ int runBatch(const CliOptions &options)
         writeError(encodeSystemText(QStringLiteral("tunovo-cli: %1\n").arg(text)));
     };
     const bool completed = run.run(makeTask, notice, [&](const InputFile &input, Outcome &outcome) {
+        if (outcome.notAnInput) {
+            progress.show(++done, input.path);
+            return;
+        }
         if (!outcome.warning.isEmpty()) {
             progress.clear();
             sayProblem(input.path, outcome.warning);
@@ -251,7 +266,8 @@ int runBatch(const CliOptions &options)
         const QString summary = options.dryRun
             ? QStringLiteral("tunovo-cli: %1 to write (dry run), %2 skipped, %3 failed\n")
             : QStringLiteral("tunovo-cli: %1 written, %2 skipped, %3 failed\n");
-        writeError(encodeSystemText(summary.arg(counts.written).arg(counts.skipped).arg(counts.failed)));
+        writeError(
+            encodeSystemText(summary.arg(counts.written).arg(counts.skipped).arg(counts.failed)));
     }
     if (stopped && stopSignals.received() != 0)
         return stopSignals.exitCode();

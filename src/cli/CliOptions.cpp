@@ -120,6 +120,10 @@ ParsedArguments parseArguments(int argc, char *argv[])
     }
 
     options.recursive = isSet(OptionId::Recursive);
+    // Audio files named on the command line are always read; the option is for the walk.
+    if (isSet(OptionId::Audio) && !options.recursive)
+        return fail(QStringLiteral("--audio needs -r"));
+    options.audio = isSet(OptionId::Audio);
     if (isSet(OptionId::FromEncoding)) {
         options.fromEncoding = value(OptionId::FromEncoding);
         if (!QStringDecoder(options.fromEncoding.constData()).isValid())

@@ -20,6 +20,7 @@ struct CliOptions
 {
     QList<QByteArray> paths; // the system's bytes, as given; "-" is standard input
     bool recursive = false;
+    bool audio = false; // the walk takes audio files too
     QByteArray fromEncoding; // empty: detected
     TagMode tags = TagMode::All;
     bool sungOrder = false;

@@ -1,5 +1,8 @@
 #include "FileList.h"
 
+#include "AudioInputs.h"
+
+#include "audio/AudioLyrics.h"
 #include "text/FilePaths.h"
 #include "text/SystemText.h"
 
@@ -166,6 +169,8 @@ struct Walk
         }
         const int folderFd = ::dirfd(directory);
         std::sort(names.begin(), names.end());
+        if (options.audio)
+            dropSongsWithLyricsFiles(names);
         for (const QByteArray &name : names) {
             struct stat status
             { };
@@ -176,8 +181,11 @@ struct Walk
             if (S_ISDIR(status.st_mode) && !name.startsWith('.') &&
                 outputFolder != std::pair(status.st_dev, status.st_ino))
                 walkFolder(path, below);
-            else if (S_ISREG(status.st_mode) && isLyricsName(name))
+            else if (S_ISREG(status.st_mode) &&
+                     (isLyricsName(name) || (options.audio && isAudioFileName(name)))) {
                 addFile(path, below, ExpectedFile { identityOf(status), false });
+                inputs.back().foundByWalk = true;
+            }
         }
         ::closedir(directory);
     }

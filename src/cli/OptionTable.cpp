@@ -17,6 +17,15 @@ const std::vector<OptionEntry> table = {
       "order); hidden folders, symbolic links and the \\fB\\-o\\fR folder inside it are not "
       "followed.",
       "" },
+    { OptionId::Audio, "audio", 0, ValueKind::None, nullptr,
+      "With -r, also read the lyrics inside audio files.",
+      "With \\fB\\-r\\fR, also take audio files (mp3, flac, ogg, oga, opus, spx, m4a, mp4, "
+      "wav, aif, aiff, ape, wv, mpc, wma, the extension in any case) and read the lyrics in "
+      "their tags. An audio file without lyrics is left out without a word; a song with an .lrc "
+      "file of the same name beside it is read from that file instead. Audio files named as "
+      "\\fIPATH\\fR are read for their lyrics without this option. Audio files are never "
+      "written.",
+      "" },
     { OptionId::FromEncoding, "from-encoding", 0, ValueKind::Word, "NAME",
       "Read the input in NAME instead of detecting its encoding.",
       "Read the input in \\fINAME\\fR instead of detecting its encoding.", encodingNames },
@@ -175,8 +184,9 @@ std::string helpText()
     }
     text += "\n"
             "Arguments:\n"
-            "  PATH...                   Lyrics files, folders (with -r), or - for standard\n"
-            "                            input to standard output.\n"
+            "  PATH...                   Lyrics files, audio files (their lyrics), folders\n"
+            "                            (with -r), or - for standard input to standard\n"
+            "                            output.\n"
             "\n"
             "Exit status: 0 every file written, 1 a file failed or was skipped, 2 usage error.\n";
     return text;

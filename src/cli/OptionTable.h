@@ -7,6 +7,7 @@ namespace tunovo::cli {
 
 enum class OptionId {
     Recursive,
+    Audio,
     FromEncoding,
     WindowTags,
     KeepTags,

@@ -35,6 +35,7 @@ struct Outcome
     QByteArray standardOutput; // the text with --stdout, or the line of a dry run
     TemporaryFile file; // the output's bytes, waiting for its name
     Target target;
+    bool notAnInput = false; // an audio file found by the walk without lyrics: not counted, no word
 };
 
 } // namespace tunovo::cli

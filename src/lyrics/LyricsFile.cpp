@@ -1,5 +1,6 @@
 #include "LyricsFile.h"
 
+#include "audio/AudioLyrics.h"
 #include "text/FileReading.h"
 #include "text/TextDecoding.h"
 
@@ -53,10 +54,45 @@ Result<LyricsRead> decodeNamed(const QByteArray &path, QByteArray bytes,
     return linesWithinLimit(path, decoded.text, encodingName.constData(), decoded.loss);
 }
 
+qsizetype utf8Size(const QString &text)
+{
+    qsizetype size = 0;
+    for (const QChar c : text)
+        size += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
+    return size;
+}
+
+Result<LyricsRead> linesOfEmbedded(const QByteArray &path, Result<EmbeddedLyrics> lyrics)
+{
+    using R = Result<LyricsRead>;
+    if (!lyrics.ok())
+        return R::failure(std::move(lyrics.error));
+    QString &text = lyrics.value.text;
+    if (utf8Size(text) > maxLyricsFileSize)
+        return R::failure({ ErrorKind::TooLarge, path,
+                            QStringLiteral("Its lyrics are too large for a lyrics file (the limit "
+                                           "is %1)")
+                                .arg(QLocale::c().formattedDataSize(maxLyricsFileSize, 0)) });
+    DecodingLoss loss;
+    loss.zeroOffset = text.indexOf(QChar(0));
+    if (loss.zeroOffset >= 0)
+        text.truncate(loss.zeroOffset);
+    R read = linesWithinLimit(path, text, lyrics.value.encodingName.constData(), loss);
+    read.value.fromAudio = true;
+    return read;
+}
+
 } // namespace
+
+Result<LyricsRead> readAudioLyricsBytes(const QByteArray &path, const QByteArray &bytes)
+{
+    return linesOfEmbedded(path, readEmbeddedLyrics(path, bytes));
+}
 
 Result<LyricsRead> readLyricsFile(const QByteArray &path, const ExpectedFile *expected)
 {
+    if (isAudioFileName(path))
+        return linesOfEmbedded(path, readEmbeddedLyrics(path, expected));
     Result<QByteArray> bytes = readFileBytes(path, maxLyricsFileSize, expected);
     if (!bytes.ok())
         return Result<LyricsRead>::failure(std::move(bytes.error));
@@ -66,6 +102,8 @@ Result<LyricsRead> readLyricsFile(const QByteArray &path, const ExpectedFile *ex
 Result<LyricsRead> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName,
                                     const ExpectedFile *expected)
 {
+    if (isAudioFileName(path))
+        return linesOfEmbedded(path, readEmbeddedLyrics(path, expected));
     Result<QByteArray> bytes = readFileBytes(path, maxLyricsFileSize, expected);
     if (!bytes.ok())
         return Result<LyricsRead>::failure(std::move(bytes.error));

@@ -27,15 +27,22 @@ struct LyricsRead
     qsizetype lossOffset = -1; // the byte offset of the first byte that could not be decoded
     uchar lossByte = 0; // and its value
     bool encodingGuessed = false; // whether the encoding was a guess that may misread the text
+    bool fromAudio = false; // the lyrics inside an audio file, which is never written
 };
 
 // Reads the file whole and decodes its lines, within the limits above; with expected, only that
-// file (see readFileBytes()).
+// file (see readFileBytes()). A file named as audio (isAudioFileName) gives the lyrics in its tags
+// instead (readEmbeddedLyrics), as its lines within the same limits, the size counted in UTF-8; a
+// zero in them ends them as in a file.
 Result<LyricsRead> readLyricsFile(const QByteArray &path, const ExpectedFile *expected = nullptr);
 
 // The same, with the file's encoding named instead of detected (a name QStringDecoder knows).
+// Audio files are read as above: each of their frames says its own encoding.
 Result<LyricsRead> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName,
                                     const ExpectedFile *expected = nullptr);
+
+// The lyrics of an audio file held in memory, as readLyricsFile gives them from the file.
+Result<LyricsRead> readAudioLyricsBytes(const QByteArray &path, const QByteArray &bytes);
 
 // The same from standard input (or any open stream), with the encoding detected when
 // encodingName is empty. Its errors have no path.

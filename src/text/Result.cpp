@@ -14,6 +14,8 @@ bool Error::isReadError() const
     case ErrorKind::TooLarge:
     case ErrorKind::TooManyLines:
     case ErrorKind::LineTooLong:
+    case ErrorKind::NotAudio:
+    case ErrorKind::NoLyrics:
         return true;
     default:
         return false;
@@ -29,6 +31,8 @@ QString Error::shownPath() const
 
 QString Error::message() const
 {
+    if (kind == ErrorKind::NoLyrics)
+        return QStringLiteral("The file \"%1\" holds no lyrics").arg(shownPath());
     if (isReadError())
         return QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath(), reason);
     switch (kind) {

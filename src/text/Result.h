@@ -19,6 +19,8 @@ enum class ErrorKind {
     TooLarge,
     TooManyLines,
     LineTooLong,
+    NotAudio, // named as audio, but its content is not of that kind, or damaged
+    NoLyrics, // an audio file whose tags hold no lyrics: "The file "<path>" holds no lyrics."
     // A file that cannot be written
     CannotCreate, // "Cannot create file "<path>". <reason>"
     NotReplaceable, // the same sentence: something else than a regular file is in the way
