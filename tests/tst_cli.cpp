@@ -1477,6 +1477,19 @@ void TestCli::readsOnlyWhatItsWalkSaw_data()
         << u("tunovo-cli: named.lrc: It was replaced by another file since the run found it; not "
              "read\n")
         << QStringList { u("named.txt") };
+    QTest::newRow("--audio -r: a walked song swapped for a link")
+        << QStringList { u("--audio"), u("-r"), u("tree") } << u("tree/song.mp3\t../victim/secret")
+        << 1
+        << u("tunovo-cli: tree/song.mp3: It was replaced by a symbolic link since the run found "
+             "it; "
+             "not read\n")
+        << QStringList { u("tree/a.txt=a\r\n"), u("tree/song.txt") };
+    QTest::newRow("--audio -r: a walked song swapped for another file")
+        << QStringList { u("--audio"), u("-r"), u("tree") } << u("tree/song.mp3\t=victim/other.lrc")
+        << 1
+        << u("tunovo-cli: tree/song.mp3: It was replaced by another file since the run found it; "
+             "not read\n")
+        << QStringList { u("tree/a.txt=a\r\n"), u("tree/song.txt") };
     QTest::newRow("a named link that stays is read through")
         << QStringList { u("named.lrc") } << QString() << 0 << QString()
         << QStringList { u("named.txt=a\r\n") };
@@ -1501,6 +1514,9 @@ void TestCli::readsOnlyWhatItsWalkSaw()
                                   QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(writeBytes(root.filePath(u("victim/other.lrc")), "[00:01]other\n"));
     QVERIFY(QFile::link(u("tree/a.lrc"), root.filePath(u("named.lrc"))));
+    // A song with lyrics, read only with --audio.
+    QVERIFY(QFile::copy(fixture(u("../audio/mp3-v24-uslt-utf8.mp3")),
+                        root.filePath(u("tree/song.mp3"))));
 
     const Run run = runWithFaults(arguments, folder.path(), { { u("TUNOVO_SWAP_ON_OPEN"), swap } });
     QTEST(run.exitCode, "exitCode");
