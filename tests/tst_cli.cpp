@@ -66,6 +66,28 @@ Run runWithFaults(const QStringList &arguments, const QString &folder,
     return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
 }
 
+// Each entry, relative to root: "name=text" a file (not a link) holding text, with "\\r\\n" for
+// CR LF; "name->target" a symbolic link to target; "name" alone nothing at all.
+void checkEntries(const QDir &root, const QStringList &entries)
+{
+    for (const QString &expected : entries) {
+        const bool isLink = expected.contains(u("->"));
+        const QStringList parts = expected.split(isLink ? u("->") : u("="));
+        const QFileInfo info(root.filePath(parts[0]));
+        if (parts.size() == 1) {
+            QVERIFY2(!info.exists() && !info.isSymLink(), qPrintable(expected));
+            continue;
+        }
+        QVERIFY2(info.isSymLink() == isLink, qPrintable(expected));
+        if (isLink)
+            QCOMPARE(QFile::symLinkTarget(info.filePath()),
+                     QDir::cleanPath(info.dir().filePath(parts[1])));
+        else
+            QCOMPARE(readAll(info.filePath()),
+                     QString(parts[1]).replace(u("\\r\\n"), u("\r\n")).toUtf8());
+    }
+}
+
 QString fixture(const QString &name)
 {
     return QStringLiteral(TUNOVO_FIXTURES "/cli/") + name;
@@ -752,18 +774,9 @@ void TestCli::neverWritesThroughLinks()
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList { u("secret") });
     QCOMPARE(readAll(root.filePath(u("victim/secret"))), QByteArray("secret"));
-    for (const QString &expected : after) {
-        const bool isLink = expected.contains(u("->"));
-        const QStringList parts = expected.split(isLink ? u("->") : u("="));
-        const QFileInfo info(root.filePath(parts[0]));
-        QVERIFY2(info.isSymLink() == isLink, qPrintable(expected));
-        if (isLink)
-            QCOMPARE(QFile::symLinkTarget(info.filePath()),
-                     QDir::cleanPath(info.dir().filePath(parts[1])));
-        else
-            QCOMPARE(readAll(info.filePath()),
-                     QString(parts[1]).replace(u("\\r\\n"), u("\r\n")).toUtf8());
-    }
+    checkEntries(root, after);
+    if (QTest::currentTestFailed())
+        return;
     const QStringList leftovers =
         QDir(root.filePath(u("in"))).entryList({ u(".tunovo-*") }, QDir::Files | QDir::Hidden);
     QCOMPARE(leftovers, QStringList());
@@ -1522,18 +1535,9 @@ void TestCli::readsOnlyWhatItsWalkSaw()
     QTEST(run.exitCode, "exitCode");
     QCOMPARE(QString::fromUtf8(run.err).section(QLatin1Char('\n'), 0, -3) + QLatin1Char('\n'),
              message.isEmpty() ? u("\n") : message);
-    for (const QString &expected : after) {
-        const bool isLink = expected.contains(u("->"));
-        const QStringList parts = expected.split(isLink ? u("->") : u("="));
-        const QFileInfo info(root.filePath(parts[0]));
-        if (parts.size() == 1)
-            QVERIFY2(!info.exists() && !info.isSymLink(), qPrintable(expected));
-        else if (isLink)
-            QCOMPARE(info.symLinkTarget(), QDir::cleanPath(info.dir().filePath(parts[1])));
-        else
-            QCOMPARE(readAll(info.filePath()),
-                     QString(parts[1]).replace(u("\\r\\n"), u("\r\n")).toUtf8());
-    }
+    checkEntries(root, after);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(readAll(root.filePath(u("victim/secret"))), QByteArray("[00:01]secret\n"));
     // No file of the tree holds the secret; the links to it are not files of the tree.
     for (const auto &[name, bytes] : tree(folder.path()))
