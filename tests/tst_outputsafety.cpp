@@ -368,8 +368,8 @@ void TestOutputSafety::writesOnAFatFileSystem()
     QVERIFY(writeBytes(root.filePath(u("tree/other.lrc")), "[00:01]other\n"));
     QVERIFY(writeBytes(root.filePath(u("tree/song.lrc")), "[00:01]song\n"));
     for (const QStringList &arguments :
-         { QStringList { u("-r"), u("-o"), u("stick"), u("tree") },
-           QStringList { u("-f"), u("-r"), u("-o"), u("stick"), u("tree") } }) {
+         { QStringList { u("-r"), u("-o"), stick, u("tree") },
+           QStringList { u("-f"), u("-r"), u("-o"), stick, u("tree") } }) {
         QProcess process;
         process.setWorkingDirectory(folder.path());
         process.start(QStringLiteral(TUNOVO_CLI), arguments);
