@@ -9,7 +9,6 @@
 #include "BenchText.h"
 
 #include "lyrics/LyricsFile.h"
-#include "lyrics/TRegExp.h"
 #include "lyrics/WindowTagPasses.h"
 #include "ui/Unit_Main.h"
 

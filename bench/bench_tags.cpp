@@ -12,7 +12,6 @@
 
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsText.h"
-#include "lyrics/TRegExp.h"
 #include "lyrics/WindowTagPasses.h"
 #include "text/TextDecoding.h"
 

@@ -11,7 +11,6 @@
 
 #include "FuzzSupport.h"
 #include "lyrics/LyricsFile.h"
-#include "lyrics/TRegExp.h"
 #include "lyrics/WindowTagPasses.h"
 #include "text/CommonHanzi.h"
 #include "text/TextDecoding.h"

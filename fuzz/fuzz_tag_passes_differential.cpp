@@ -6,7 +6,6 @@
 
 #include "FuzzSupport.h"
 #include "lyrics/LyricsFile.h"
-#include "lyrics/TRegExp.h"
 #include "lyrics/WindowTagPasses.h"
 
 #include <QRegularExpression>
