@@ -283,6 +283,11 @@ void TestScript::loadsPhraseOverrides_data()
                                                      << 1 << QString();
     QTest::newRow("phrase too long") << QByteArray("a\tb\n") + QByteArray(65, 'a') + "\tb\n"
                                      << 0 << u("Line 2: the phrase is longer than 64 characters");
+    QTest::newRow("a time tag in the phrase")
+        << QByteArray("头发\t頭髮\n头<00:01.60>发\t頭髮\n") << 0
+        << u("Line 2: a time tag in the phrase, which conversion never sees");
+    QTest::newRow("brackets that are no time tag")
+        << QByteArray("[ti:歌]\t[ti:歌]\n") << 1 << QString();
     QTest::newRow("two tabs") << QByteArray("头发\t頭\t髮\n") << 0
                               << u("Line 1: more than one tab");
     QTest::newRow("twice the same phrase") << QByteArray("头发\t頭髮\n\n头发\t头发\n") << 0

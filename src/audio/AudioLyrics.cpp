@@ -1,10 +1,10 @@
 #include "AudioLyrics.h"
 
-#include "lyrics/TimeTagForms.h"
 #include "text/CommonHanzi.h"
 #include "text/FileReading.h"
 #include "text/SystemText.h"
 #include "text/TextDecoding.h"
+#include "text/TimeTag.h"
 
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>

@@ -70,7 +70,7 @@ const std::vector<OptionEntry> table = {
       "Convert with your own phrases first: key<TAB>value lines in FILE.",
       "With \\fB\\-s\\fR or \\fB\\-t\\fR, convert with your own phrases before the built-in "
       "ones: \\fIFILE\\fR holds one phrase a line, the text to replace (at most 64 "
-      "characters), a tab, and its replacement, in UTF\\-8; lines starting with # are "
+      "characters, no time tag), a tab, and its replacement, in UTF\\-8; lines starting with # are "
       "comments. Going from the left, where one of your phrases and a built-in one start at the "
       "same place, the longest of yours wins; a phrase of yours that starts inside a built-in "
       "phrase already taken is not seen. The file may hold up to 2 MiB.",

@@ -1,6 +1,7 @@
 #include "PhraseOverrides.h"
 
 #include "text/FileReading.h"
+#include "text/TimeTag.h"
 
 #include <QHash>
 #include <QLocale>
@@ -18,6 +19,17 @@ constexpr qint64 overridesSizeLimit = 2 * 1024 * 1024;
 // longest phrase that starts there, so the bound on a phrase is the bound on that cost. OpenCC's
 // longest phrases are a few dozen characters.
 constexpr qsizetype phraseLengthLimit = 64;
+
+// Time tags inside a line are taken out before it is converted, so a phrase holding one would
+// never be found.
+bool holdsTimeTag(QStringView key)
+{
+    for (qsizetype at = 0; at < key.size(); ++at) {
+        if (timeTagAt(key.sliced(at)).length != 0)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -71,6 +83,9 @@ Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteA
                 QStringLiteral("the phrase is longer than %1 characters").arg(phraseLengthLimit));
         if (value.isEmpty())
             return fault(lineNumber, QStringLiteral("nothing after the tab"));
+        if (holdsTimeTag(key))
+            return fault(lineNumber,
+                         QStringLiteral("a time tag in the phrase, which conversion never sees"));
         const auto earlier = lineOfKey.constFind(key);
         if (earlier != lineOfKey.constEnd())
             return fault(

@@ -1,7 +1,7 @@
 #include "TimedConversion.h"
 
 #include "ChainConverter.h"
-#include "lyrics/TimeTagForms.h"
+#include "text/TimeTag.h"
 
 #include <vector>
 
