@@ -8,6 +8,7 @@
 #include "lyrics/BilingualLines.h"
 #include "lyrics/SungOrder.h"
 #include "lyrics/TimeTagForms.h"
+#include "text/TextDecoding.h"
 
 #include <QRegularExpression>
 
@@ -20,6 +21,12 @@ void checkTagAt(QStringView text)
     static const QRegularExpression form(QStringLiteral(
         R"(^(?:\[([0-9]+):([0-9]{2})(?:[.:]([0-9]{1,3}))?\]|<([0-9]+):([0-9]{2})(?:[.:]([0-9]{1,3}))?>))"));
     const tunovo::TimeTag tag = tunovo::timeTagAt(text);
+    // PCRE2 matches nothing in a subject that holds a lone surrogate. No tag holds one, so the
+    // text before it decides, for both.
+    if (const qsizetype lone = tunovo::firstLoneSurrogate(text); lone >= 0) {
+        text = text.first(lone);
+        check(tunovo::timeTagAt(text).length == tag.length);
+    }
     const QRegularExpressionMatch match = form.match(text);
     check(match.hasMatch() == (tag.length > 0));
     if (!match.hasMatch())
