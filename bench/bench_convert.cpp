@@ -101,11 +101,12 @@ void measureConversionParts(QPlainTextEdit *memo)
 {
     QElapsedTimer timer;
     timer.start();
-    const QString error =
-        tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error.reason;
+    const auto converter = tunovo::ScriptConverter::open(tunovo::ChineseScript::Traditional);
     report("conversion: converter ready", bench::milliseconds(timer));
-    if (!error.isEmpty())
-        std::fprintf(stderr, "  converter error: %s\n", qPrintable(error));
+    if (!converter.ok()) {
+        std::fprintf(stderr, "  converter error: %s\n", qPrintable(converter.error().reason));
+        return;
+    }
 
     timer.restart();
     QString text = memo->document()->toRawText();
@@ -115,7 +116,7 @@ void measureConversionParts(QPlainTextEdit *memo)
     report("conversion: text taken from the text area", bench::milliseconds(timer));
 
     timer.restart();
-    const QStringList converted = tunovo::convertLines(lines, tunovo::ChineseScript::Traditional);
+    const QStringList converted = converter->convertLines(lines);
     report("conversion: convertLines", bench::milliseconds(timer));
 
     QString joined;
@@ -186,10 +187,9 @@ int compareConverters(const QString &path)
         return 1;
     }
     QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    const QString error =
-        tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error.reason;
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    const auto converter = tunovo::ScriptConverter::open(tunovo::ChineseScript::Traditional);
+    if (!converter.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(converter.error().reason));
         return 1;
     }
     // The same configuration, so that both do the same work and must give the same text.
@@ -197,7 +197,7 @@ int compareConverters(const QString &path)
 
     QElapsedTimer timer;
     timer.start();
-    const QStringList ours = tunovo::convertLines(lines, tunovo::ChineseScript::Traditional);
+    const QStringList ours = converter->convertLines(lines);
     const double oursMs = bench::milliseconds(timer);
     timer.restart();
     const QStringList theirs = convertWithOpenCC(lines, openCC);
@@ -282,10 +282,9 @@ int main(int argc, char *argv[])
     double conversion = 0;
     if (!loadOnly) {
         // The command would wait on an error box that nobody closes.
-        const QString error =
-            tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).error.reason;
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
+        const auto converter = tunovo::ScriptConverter::open(tunovo::ChineseScript::Traditional);
+        if (!converter.ok()) {
+            std::fprintf(stderr, "%s\n", qPrintable(converter.error().reason));
             return 1;
         }
         const QString firstLine = memo->document()->firstBlock().text();

@@ -92,13 +92,13 @@ double coreLoad(const Sample &sample)
         QElapsedTimer timer;
         timer.start();
         tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(sample.path);
-        tunovo::removeWindowTags(read.value.lines);
+        tunovo::removeWindowTags(read.value().lines);
         runs.push_back(bench::milliseconds(timer));
         spent += runs.back();
-        if (!read.ok() || read.value.lines.size() != sample.lines)
+        if (!read.ok() || read.value().lines.size() != sample.lines)
             qFatal("%s: read %lld lines, error \"%s\"", qPrintable(sample.name),
-                   static_cast<long long>(read.value.lines.size()),
-                   qPrintable(read.error.message()));
+                   static_cast<long long>(read.value().lines.size()),
+                   qPrintable(read.error().message()));
     }
     return median(runs);
 }

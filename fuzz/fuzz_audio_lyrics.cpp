@@ -33,19 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const tunovo::Result<tunovo::LyricsRead> read = tunovo::readAudioLyricsBytes(name, bytes);
     if (!read.ok()) {
-        check(isAudioError(read.error.kind) && read.error.path == name &&
-              !read.error.reason.isEmpty());
+        check(isAudioError(read.error().kind) && read.error().path == name &&
+              !read.error().reason.isEmpty());
         return 0;
     }
-    check(read.value.fromAudio && !read.value.encodingName.isEmpty());
-    check(read.value.lines.size() <= tunovo::maxLyricsLines);
+    check(read.value().fromAudio && !read.value().encodingName.isEmpty());
+    check(read.value().lines.size() <= tunovo::maxLyricsLines);
     bool blank = true;
-    for (const QString &line : read.value.lines) {
+    for (const QString &line : read.value().lines) {
         check(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
         check(!line.contains(QChar(0)));
         blank = blank && line.trimmed().isEmpty();
     }
     // Lyrics of nothing but white space are no lyrics, unless a zero cut them short.
-    check(!blank || read.value.zeroOffset >= 0);
+    check(!blank || read.value().zeroOffset >= 0);
     return 0;
 }

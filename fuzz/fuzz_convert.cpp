@@ -50,13 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const tunovo::ChineseScript target :
          { tunovo::ChineseScript::Simplified, tunovo::ChineseScript::Traditional }) {
-        check(tunovo::prepareScriptConverter(target).ok());
-        const QStringList converted = tunovo::convertLines(lines, target);
+        const auto converter = tunovo::ScriptConverter::open(target);
+        check(converter.ok());
+        const QStringList converted = converter->convertLines(lines);
         check(converted.size() == lines.size());
         QStringList timedLines;
         for (const QString &line : lines)
             timedLines.append(timed(line));
-        const QStringList convertedTimed = tunovo::convertLines(timedLines, target);
+        const QStringList convertedTimed = converter->convertLines(timedLines);
         check(convertedTimed.size() == lines.size());
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QString &line = lines.at(i);

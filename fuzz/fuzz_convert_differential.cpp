@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -37,20 +38,20 @@ using fuzz::check;
 struct Pair
 {
     opencc::ConverterPtr openCC;
-    const tunovo::ChainConverter *ours = nullptr;
+    std::optional<tunovo::ChainConverter> ours;
 };
 
 Pair load(const char *name, tunovo::conversiontables::Direction direction)
 {
     const QString path = QStringLiteral(TUNOVO_CONVERSION_DATA_DIR "/") + QLatin1String(name);
-    const tunovo::ResolvedConfig config = tunovo::resolveConversionConfig(path);
-    check(config.error.isEmpty());
+    const tunovo::Result<std::string> config = tunovo::resolveConversionConfig(path);
+    check(config.ok());
     Pair pair;
-    pair.openCC =
-        opencc::Config().NewFromString(config.json, QFileInfo(path).absolutePath().toStdString());
-    QString error;
-    pair.ours = tunovo::builtInConverter(direction, error);
-    check(pair.ours != nullptr);
+    pair.openCC = opencc::Config().NewFromString(config.value(),
+                                                 QFileInfo(path).absolutePath().toStdString());
+    auto ours = tunovo::builtInConverter(direction);
+    check(ours.ok());
+    pair.ours = std::move(ours).value();
     return pair;
 }
 

@@ -23,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const tunovo::Result<QByteArray> bytes =
             tunovo::encodeText(text, format, QByteArrayLiteral("/f"));
         if (!bytes.ok()) {
-            check(bytes.error.kind == tunovo::ErrorKind::CannotEncode &&
-                  bytes.error.reason.startsWith(QStringLiteral("The character")));
+            check(bytes.error().kind == tunovo::ErrorKind::CannotEncode &&
+                  bytes.error().reason.startsWith(QStringLiteral("The character")));
             continue;
         }
         // A U+FEFF at the start is text here, not a mark to drop.
         QStringDecoder decoder(encoding, QStringDecoder::Flag::ConvertInitialBom);
-        const QString back = decoder.decode(bytes.value);
+        const QString back = decoder.decode(bytes.value());
         check(!decoder.hasError());
         check(back == withCrLf);
     }

@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(!keptOne.ok() || removedTags.ok());
     if (!keptOne.ok())
         return 0;
-    const QStringList &withTags = keptOne.value;
-    const QStringList &withoutTags = removedTags.value;
+    const QStringList &withTags = keptOne.value();
+    const QStringList &withoutTags = removedTags.value();
     check(withTags.size() == withoutTags.size());
     check(withTags.size() >= lines.size());
     qint64 lastTime = -1;

@@ -216,15 +216,15 @@ void TestAudioLyrics::readsLyrics()
     QFETCH(QByteArray, encoding);
 
     const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(file);
-    QCOMPARE(int(read.error.kind), kind);
+    QCOMPARE(int(read.error().kind), kind);
     if (!read.ok()) {
-        QCOMPARE(read.error.path, file);
-        QVERIFY(!read.error.reason.isEmpty());
+        QCOMPARE(read.error().path, file);
+        QVERIFY(!read.error().reason.isEmpty());
         return;
     }
-    QCOMPARE(read.value.lines, lines);
-    QCOMPARE(read.value.encodingName, encoding);
-    QVERIFY(read.value.fromAudio);
+    QCOMPARE(read.value().lines, lines);
+    QCOMPARE(read.value().encodingName, encoding);
+    QVERIFY(read.value().fromAudio);
 }
 
 void TestAudioLyrics::readsTheSameFromMemory()
@@ -234,8 +234,9 @@ void TestAudioLyrics::readsTheSameFromMemory()
         const tunovo::Result<tunovo::LyricsRead> fromFile = tunovo::readLyricsFile(fixture(name));
         const tunovo::Result<tunovo::LyricsRead> fromMemory =
             tunovo::readAudioLyricsBytes(fixture(name), readBytesAt(fixture(name)));
-        QCOMPARE(fromMemory.error.kind, fromFile.error.kind);
-        QCOMPARE(fromMemory.value.lines, fromFile.value.lines);
+        QCOMPARE(fromMemory.error().kind, fromFile.error().kind);
+        if (fromFile.ok())
+            QCOMPARE(fromMemory->lines, fromFile->lines);
     }
 }
 
@@ -244,8 +245,8 @@ void TestAudioLyrics::lrcStaysText()
     const tunovo::Result<tunovo::LyricsRead> read =
         tunovo::readLyricsFile(fixture("mp3-bytes-named.lrc"));
     QVERIFY(read.ok());
-    QVERIFY(!read.value.fromAudio);
-    QVERIFY(read.value.lines.value(0).startsWith(QLatin1String("ID3")));
+    QVERIFY(!read.value().fromAudio);
+    QVERIFY(read.value().lines.value(0).startsWith(QLatin1String("ID3")));
 }
 
 void TestAudioLyrics::takesTheTextPath_data()
@@ -283,11 +284,11 @@ void TestAudioLyrics::takesTheTextPath()
     QFETCH(qsizetype, zeroOffset);
     const tunovo::Result<tunovo::LyricsRead> read =
         tunovo::readAudioLyricsBytes("song.flac", flacWithComments(fields));
-    QCOMPARE(int(read.error.kind), kind);
+    QCOMPARE(int(read.error().kind), kind);
     if (!read.ok())
         return;
-    QCOMPARE(read.value.lines, lines);
-    QCOMPARE(read.value.zeroOffset, zeroOffset);
+    QCOMPARE(read.value().lines, lines);
+    QCOMPARE(read.value().zeroOffset, zeroOffset);
 }
 
 void TestAudioLyrics::cleansLikeAnLrcFile()
@@ -300,8 +301,8 @@ void TestAudioLyrics::cleansLikeAnLrcFile()
     tunovo::Result<tunovo::LyricsRead> audio = tunovo::readLyricsFile(fixture("mp3-v24-sylt.mp3"));
     QVERIFY(text.ok() && audio.ok());
     const tunovo::CleanOptions options;
-    QCOMPARE(tunovo::cleanLines(std::move(audio.value.lines), options).value,
-             tunovo::cleanLines(std::move(text.value.lines), options).value);
+    QCOMPARE(tunovo::cleanLines(std::move(audio.value().lines), options).value(),
+             tunovo::cleanLines(std::move(text.value().lines), options).value());
 }
 
 void TestAudioLyrics::refusesFifoWithoutBlocking()
@@ -309,8 +310,8 @@ void TestAudioLyrics::refusesFifoWithoutBlocking()
     QTemporaryDir dir;
     const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("song.mp3")));
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
-    QCOMPARE(tunovo::readLyricsFile(fifo).error.kind, ErrorKind::NotRegularFile);
-    QCOMPARE(tunovo::readLyricsFile(QFile::encodeName(dir.path()) + "/").error.kind,
+    QCOMPARE(tunovo::readLyricsFile(fifo).error().kind, ErrorKind::NotRegularFile);
+    QCOMPARE(tunovo::readLyricsFile(QFile::encodeName(dir.path()) + "/").error().kind,
              ErrorKind::Unreadable);
 }
 
@@ -340,8 +341,8 @@ void TestAudioLyrics::readsOnlyTheTagsOfAHugeFile()
     struct rusage after
     { };
     ::getrusage(RUSAGE_SELF, &after);
-    QVERIFY2(read.ok(), qPrintable(read.error.message()));
-    QCOMPARE(read.value.lines, timed);
+    QVERIFY2(read.ok(), qPrintable(read.error().message()));
+    QCOMPARE(read.value().lines, timed);
     QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024,
              qPrintable(QStringLiteral("%1 KiB more").arg(after.ru_maxrss - before.ru_maxrss)));
 }
@@ -350,10 +351,10 @@ void TestAudioLyrics::noLyricsMessageNamesTheFile()
 {
     const tunovo::Result<tunovo::LyricsRead> read =
         tunovo::readLyricsFile(fixture("mp3-no-lyrics.mp3"));
-    QCOMPARE(read.error.kind, ErrorKind::NoLyrics);
-    QVERIFY(read.error.message().contains(QLatin1String("mp3-no-lyrics.mp3")));
-    QVERIFY(read.error.message().contains(QLatin1String("holds no lyrics")));
-    QCOMPARE(read.error.reason, QStringLiteral("It holds no lyrics"));
+    QCOMPARE(read.error().kind, ErrorKind::NoLyrics);
+    QVERIFY(read.error().message().contains(QLatin1String("mp3-no-lyrics.mp3")));
+    QVERIFY(read.error().message().contains(QLatin1String("holds no lyrics")));
+    QCOMPARE(read.error().reason, QStringLiteral("It holds no lyrics"));
 }
 
 QByteArray bigEndian32(quint32 value)
@@ -432,8 +433,8 @@ void TestAudioLyrics::survivesDeepNesting()
     const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
     QVERIFY(writeBytes(path, bytes));
     const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
-    QCOMPARE(int(read.error.kind), kind);
-    QCOMPARE(read.value.lines, lines);
+    QCOMPARE(int(read.error().kind), kind);
+    QCOMPARE(read.ok() ? read->lines : QStringList(), lines);
 }
 
 QTEST_GUILESS_MAIN(TestAudioLyrics)

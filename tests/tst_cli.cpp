@@ -571,12 +571,12 @@ void TestCli::matchesTheWindowForTheExamples()
     const QString path = QStringLiteral(TUNOVO_EXAMPLES "/") + example;
     tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(QFile::encodeName(path));
     QVERIFY(read.ok());
-    tunovo::removeWindowTags(read.value.lines);
-    QString shown = tunovo::textFromLines(read.value.lines);
+    tunovo::removeWindowTags(read.value().lines);
+    QString shown = tunovo::textFromLines(read.value().lines);
     if (traditional) {
-        QVERIFY(tunovo::prepareScriptConverter(tunovo::ChineseScript::Traditional).ok());
-        shown = tunovo::textFromLines(
-            tunovo::convertLines(tunovo::linesFromText(shown), tunovo::ChineseScript::Traditional));
+        const auto converter = tunovo::ScriptConverter::open(tunovo::ChineseScript::Traditional);
+        QVERIFY(converter.ok());
+        shown = tunovo::textFromLines(converter->convertLines(tunovo::linesFromText(shown)));
     }
     const tunovo::Result<QByteArray> saved = tunovo::encodeText(shown, {}, QFile::encodeName(path));
     QVERIFY(saved.ok());
@@ -587,11 +587,11 @@ void TestCli::matchesTheWindowForTheExamples()
         runCli({ traditional ? u("-t") : u("--window-tags"), u("--stdout"), path }, folder.path());
     QCOMPARE(run.exitCode, 0);
     if (traditional) {
-        QCOMPARE(run.out, saved.value);
+        QCOMPARE(run.out, saved.value());
     } else {
         // The examples use only the two window forms, so every form, the default, gives the same.
-        QCOMPARE(run.out, saved.value);
-        QCOMPARE(runCli({ u("--stdout"), path }, folder.path()).out, saved.value);
+        QCOMPARE(run.out, saved.value());
+        QCOMPARE(runCli({ u("--stdout"), path }, folder.path()).out, saved.value());
     }
 }
 
@@ -1601,11 +1601,11 @@ void TestCli::readsTheFileTheWalkListed()
     const tunovo::Result<tunovo::LyricsRead> read =
         tunovo::readLyricsFile(input.path, &*input.seen);
     if (reason.isEmpty()) {
-        QVERIFY2(read.ok(), qPrintable(read.error.reason));
-        QCOMPARE(read.value.lines, QStringList { u("[00:01]z") });
+        QVERIFY2(read.ok(), qPrintable(read.error().reason));
+        QCOMPARE(read.value().lines, QStringList { u("[00:01]z") });
     } else {
         QVERIFY(!read.ok());
-        QCOMPARE(read.error.reason, reason);
+        QCOMPARE(read.error().reason, reason);
     }
 }
 

@@ -23,8 +23,8 @@ QStringList readAndClean(const QByteArray &path)
 {
     tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
     if (!read.ok())
-        return { read.error.message() };
-    return tunovo::cleanLines(std::move(read.value.lines), tunovo::CleanOptions()).value;
+        return { read.error().message() };
+    return tunovo::cleanLines(std::move(read.value().lines), tunovo::CleanOptions()).value();
 }
 
 } // namespace
@@ -129,7 +129,7 @@ void TestLyrics::removesTimeTags()
         tunovo::cleanLines({ u("before"), line, u("after") }, tunovo::CleanOptions());
     QVERIFY(cleaned.ok());
     // Lines are only shortened: never removed, merged or added.
-    QCOMPARE(cleaned.value, QStringList({ u("before"), expected, u("after") }));
+    QCOMPARE(cleaned.value(), QStringList({ u("before"), expected, u("after") }));
 }
 
 void TestLyrics::regExpHonoursGlobal()
@@ -275,11 +275,11 @@ void TestLyrics::reportsWhatTheReadingLeftOut()
         ? tunovo::readLyricsFile(path)
         : tunovo::readLyricsFileAs(path, encoding);
     QVERIFY(read.ok());
-    QCOMPARE(read.value.encodingName, encodingRead);
-    QCOMPARE(read.value.zeroOffset, zeroOffset);
-    QCOMPARE(read.value.lossOffset, lossOffset);
+    QCOMPARE(read.value().encodingName, encodingRead);
+    QCOMPARE(read.value().zeroOffset, zeroOffset);
+    QCOMPARE(read.value().lossOffset, lossOffset);
     if (lossOffset >= 0)
-        QCOMPARE(int(read.value.lossByte), lossByte);
+        QCOMPARE(int(read.value().lossByte), lossByte);
 }
 
 void TestLyrics::reportsUnreadableFiles_data()
@@ -306,16 +306,16 @@ void TestLyrics::reportsUnreadableFiles()
     QVERIFY(QDir::setCurrent(dir.path()));
 
     const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
-    const QString message = read.error.message();
+    const QString message = read.error().message();
     QVERIFY(QDir::setCurrent(previous));
 
     // A relative path is shown completed with the current folder.
     const QString shown =
         path.isEmpty() ? QString() : dir.path() + u("/") + QString::fromUtf8(path);
-    QCOMPARE(read.error.kind, tunovo::ErrorKind::Unreadable);
-    QCOMPARE(read.error.path, path);
+    QCOMPARE(read.error().kind, tunovo::ErrorKind::Unreadable);
+    QCOMPARE(read.error().path, path);
     QCOMPARE(message, u("Cannot open file \"%1\". %2").arg(shown, reason));
-    QVERIFY(read.value.lines.isEmpty());
+    QVERIFY(!read.ok());
 }
 
 void TestLyrics::refusesHugeFiles()
@@ -330,16 +330,16 @@ void TestLyrics::refusesHugeFiles()
     file.close();
 
     const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
-    QCOMPARE(read.error.kind, tunovo::ErrorKind::TooLarge);
-    QCOMPARE(read.error.message(),
+    QCOMPARE(read.error().kind, tunovo::ErrorKind::TooLarge);
+    QCOMPARE(read.error().message(),
              u("Cannot open file \"%1\". The file is too large for a lyrics file (the "
                "limit is 8 MiB)")
                  .arg(QFile::decodeName(path)));
-    QVERIFY(read.value.lines.isEmpty());
+    QVERIFY(!read.ok());
 
     // Exactly at the limit is still a lyrics file.
     QVERIFY(file.resize(tunovo::maxLyricsFileSize));
-    QVERIFY(tunovo::readLyricsFile(path).error.kind != tunovo::ErrorKind::TooLarge);
+    QVERIFY(tunovo::readLyricsFile(path).error().kind != tunovo::ErrorKind::TooLarge);
 }
 
 void TestLyrics::limitsTheLines_data()
@@ -371,11 +371,11 @@ void TestLyrics::limitsTheLines()
 
     const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
     if (accepted) {
-        QVERIFY2(read.ok(), qPrintable(read.error.message()));
-        QCOMPARE(read.value.lines.size(), lines);
+        QVERIFY2(read.ok(), qPrintable(read.error().message()));
+        QCOMPARE(read.value().lines.size(), lines);
     } else {
-        QCOMPARE(read.error.kind, tunovo::ErrorKind::TooManyLines);
-        QCOMPARE(read.error.message(),
+        QCOMPARE(read.error().kind, tunovo::ErrorKind::TooManyLines);
+        QCOMPARE(read.error().message(),
                  u("Cannot open file \"%1\". The file has too many lines for a lyrics "
                    "file (the limit is 100,000)")
                      .arg(QFile::decodeName(path)));
@@ -402,9 +402,9 @@ void TestLyrics::limitsTheShownLineLength()
     QFETCH(QString, reason);
 
     const tunovo::Result<void> shown = tunovo::checkShownLines("/a/long.lrc", lines);
-    QCOMPARE(shown.error.kind,
+    QCOMPARE(shown.error().kind,
              reason.isEmpty() ? tunovo::ErrorKind::None : tunovo::ErrorKind::LineTooLong);
-    QCOMPARE(shown.error.message(),
+    QCOMPARE(shown.error().message(),
              reason.isEmpty() ? QString() : u("Cannot open file \"/a/long.lrc\". ") + reason);
 }
 
@@ -434,8 +434,8 @@ void TestLyrics::refusesWhatIsNotARegularFile()
     const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(full);
     if (writer >= 0)
         ::close(writer);
-    QCOMPARE(read.error.kind, tunovo::ErrorKind::NotRegularFile);
-    QCOMPARE(read.error.message(),
+    QCOMPARE(read.error().kind, tunovo::ErrorKind::NotRegularFile);
+    QCOMPARE(read.error().message(),
              u("Cannot open file \"%1\". It is not a regular file").arg(QString::fromUtf8(full)));
 }
 
@@ -494,13 +494,13 @@ void TestLyrics::boundsTheSungOrder()
     const tunovo::Result<QStringList> sung =
         tunovo::sungOrder(lines, static_cast<tunovo::SungTags>(tags));
     if (sungLines >= 0) {
-        QVERIFY2(sung.ok(), qPrintable(sung.error.reason));
-        QCOMPARE(sung.value.size(), sungLines);
+        QVERIFY2(sung.ok(), qPrintable(sung.error().reason));
+        QCOMPARE(sung.value().size(), sungLines);
         return;
     }
-    QVERIFY(sung.value.isEmpty());
-    QCOMPARE(sung.error.kind, tunovo::ErrorKind::SungOrderTooLarge);
-    QCOMPARE(sung.error.reason,
+    QVERIFY(!sung.ok());
+    QCOMPARE(sung.error().kind, tunovo::ErrorKind::SungOrderTooLarge);
+    QCOMPARE(sung.error().reason,
              sungLines == -1
                  ? u("In the order sung, with each line once for each of its time tags, the text "
                      "would have too many lines (the limit is 100,000)")

@@ -18,6 +18,15 @@ Q_DECLARE_METATYPE(ChineseScript)
 
 namespace {
 
+QStringList convertLines(QStringList lines, ChineseScript target,
+                         const tunovo::ConversionOptions &options = {})
+{
+    const auto converter = tunovo::ScriptConverter::open(target);
+    if (!converter.ok())
+        qFatal("%s", qPrintable(converter.error().reason));
+    return converter->convertLines(std::move(lines), options);
+}
+
 QString convert(const QString &line, ChineseScript target)
 {
     return target == ChineseScript::Simplified ? ToSimplified(line) : ToTraditional(line);
@@ -153,8 +162,8 @@ void TestScript::convertsLinesAlone()
     // Lines go through OpenCC as one text; that must neither join nor shift them.
     const QStringList lines { u("头"), u("发"), QString(), u("头发"), u("里"), u("面") };
     const QStringList expected { u("頭"), u("發"), QString(), u("頭髮"), u("裡"), u("面") };
-    QCOMPARE(tunovo::convertLines(lines, ChineseScript::Traditional), expected);
-    QCOMPARE(tunovo::convertLines({}, ChineseScript::Traditional), QStringList());
+    QCOMPARE(convertLines(lines, ChineseScript::Traditional), expected);
+    QCOMPARE(convertLines({}, ChineseScript::Traditional), QStringList());
 
     // A long text goes through in several pieces; no line may be lost, joined or moved at their
     // edges.
@@ -164,7 +173,7 @@ void TestScript::convertsLinesAlone()
         many += lines;
         manyExpected += expected;
     }
-    QCOMPARE(tunovo::convertLines(many, ChineseScript::Traditional), manyExpected);
+    QCOMPARE(convertLines(many, ChineseScript::Traditional), manyExpected);
 }
 
 void TestScript::convertsPiecesInParallelAsLineByLine()
@@ -197,7 +206,7 @@ void TestScript::convertsPiecesInParallelAsLineByLine()
     QStringList expected;
     for (const QString &line : std::as_const(lines))
         expected.append(ToTraditional(line));
-    const QStringList converted = tunovo::convertLines(lines, ChineseScript::Traditional);
+    const QStringList converted = convertLines(lines, ChineseScript::Traditional);
     QCOMPARE(converted.size(), lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         QCOMPARE(converted.at(i), expected.at(i));
@@ -258,7 +267,7 @@ void TestScript::matchesOpenCCsOwnTool()
     if (expected.constLast().isEmpty())
         expected.removeLast();
 
-    QCOMPARE(tunovo::convertLines(lines, target), expected);
+    QCOMPARE(convertLines(lines, target), expected);
 }
 
 void TestScript::loadsPhraseOverrides_data()
@@ -314,11 +323,11 @@ void TestScript::loadsPhraseOverrides()
 
     const auto loaded = tunovo::loadPhraseOverrides(QFile::encodeName(path));
     if (error.isEmpty()) {
-        QVERIFY2(loaded.ok(), qPrintable(loaded.error.message()));
-        QCOMPARE(loaded.value->count(), count);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error().message()));
+        QCOMPARE(loaded.value()->count(), count);
     } else {
-        QCOMPARE(loaded.error.kind, tunovo::ErrorKind::InvalidPhrases);
-        QCOMPARE(loaded.error.message(), u("Cannot open file \"%1\". %2").arg(path, error));
+        QCOMPARE(loaded.error().kind, tunovo::ErrorKind::InvalidPhrases);
+        QCOMPARE(loaded.error().message(), u("Cannot open file \"%1\". %2").arg(path, error));
     }
 }
 
@@ -335,8 +344,8 @@ void TestScript::refusesAnOversizedPhraseList()
         QCOMPARE(file.write(line), line.size());
     file.close();
     const auto loaded = tunovo::loadPhraseOverrides(QFile::encodeName(path));
-    QCOMPARE(loaded.error.kind, tunovo::ErrorKind::TooLarge);
-    QCOMPARE(loaded.error.message(),
+    QCOMPARE(loaded.error().kind, tunovo::ErrorKind::TooLarge);
+    QCOMPARE(loaded.error().message(),
              u("Cannot open file \"%1\". The file is too large for a phrase list (the limit is "
                "2 MiB)")
                  .arg(path));
@@ -347,9 +356,9 @@ void TestScript::reportsMissingOverridesFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const auto loaded = tunovo::loadPhraseOverrides(QFile::encodeName(dir.filePath(u("none.txt"))));
-    QCOMPARE(loaded.error.kind, tunovo::ErrorKind::Unreadable);
+    QCOMPARE(loaded.error().kind, tunovo::ErrorKind::Unreadable);
     QCOMPARE(
-        loaded.error.message(),
+        loaded.error().message(),
         u("Cannot open file \"%1\". No such file or directory").arg(dir.filePath(u("none.txt"))));
 }
 
@@ -392,13 +401,12 @@ void TestScript::overridesWin()
     QFETCH(QString, expected);
 
     const auto loaded = tunovo::parsePhraseOverrides(phrases, QByteArrayLiteral("mine.txt"));
-    QVERIFY2(loaded.ok(), qPrintable(loaded.error.message()));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error().message()));
     tunovo::ConversionOptions options;
-    options.overrides = loaded.value;
-    QCOMPARE(tunovo::convertLines({ line, line }, target, options),
-             QStringList({ expected, expected }));
+    options.overrides = loaded.value();
+    QCOMPARE(convertLines({ line, line }, target, options), QStringList({ expected, expected }));
     // The overrides belong to the call that is given them, not to the converter.
-    QCOMPARE(tunovo::convertLines({ line }, target), QStringList { convert(line, target) });
+    QCOMPARE(convertLines({ line }, target), QStringList { convert(line, target) });
 }
 
 void TestScript::convertsTimedLinesAsUntimed_data()
@@ -449,14 +457,14 @@ void TestScript::convertsTimedLinesAsUntimed()
     tunovo::ConversionOptions options;
     if (!phrases.isEmpty()) {
         const auto loaded = tunovo::parsePhraseOverrides(phrases, QByteArrayLiteral("mine.txt"));
-        QVERIFY2(loaded.ok(), qPrintable(loaded.error.message()));
-        options.overrides = loaded.value;
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error().message()));
+        options.overrides = loaded.value();
     }
-    QCOMPARE(tunovo::convertLines({ line }, target, options), QStringList { expected });
+    QCOMPARE(convertLines({ line }, target, options), QStringList { expected });
     // Without its tags, the result is the untimed line's.
     static const QRegularExpression tags(u("[\\[<]\\d+:\\d\\d(?:[.:]\\d{1,3})?[\\]>]"));
     QCOMPARE(QString(expected).remove(tags),
-             tunovo::convertLines({ QString(line).remove(tags) }, target, options).constFirst());
+             convertLines({ QString(line).remove(tags) }, target, options).constFirst());
 }
 
 void TestScript::findsKana_data()
@@ -484,10 +492,10 @@ void TestScript::leavesKanaLinesWhenAsked()
     const QStringList lines { u("[00:01]后来"), u("后来の歌"), u("東京タワー発"), u("头发") };
     tunovo::ConversionOptions options;
     options.skipKanaLines = true;
-    QCOMPARE(tunovo::convertLines(lines, ChineseScript::Traditional, options),
+    QCOMPARE(convertLines(lines, ChineseScript::Traditional, options),
              QStringList({ u("[00:01]後來"), u("后来の歌"), u("東京タワー発"), u("頭髮") }));
     // By default every line is converted, as the window does.
-    QCOMPARE(tunovo::convertLines(lines, ChineseScript::Traditional).at(1), u("後來の歌"));
+    QCOMPARE(convertLines(lines, ChineseScript::Traditional).at(1), u("後來の歌"));
 }
 
 QTEST_GUILESS_MAIN(TestScript)

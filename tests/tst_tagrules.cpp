@@ -156,8 +156,8 @@ void TestTagRules::ordersLinesAsSung_data()
 void TestTagRules::ordersLinesAsSung()
 {
     QFETCH(QStringList, lines);
-    QTEST(tunovo::sungOrder(lines, tunovo::SungTags::Remove).value, "removed");
-    QTEST(tunovo::sungOrder(lines, tunovo::SungTags::KeepOne).value, "keptOne");
+    QTEST(tunovo::sungOrder(lines, tunovo::SungTags::Remove).value(), "removed");
+    QTEST(tunovo::sungOrder(lines, tunovo::SungTags::KeepOne).value(), "keptOne");
 }
 
 void TestTagRules::choosesTranslations_data()
@@ -229,7 +229,7 @@ void TestTagRules::choosesTranslations()
         options.tags = tags;
         options.sungOrder = sung;
         options.translations = choice;
-        return tunovo::cleanLines(lines, options).value;
+        return tunovo::cleanLines(lines, options).value();
     };
     QCOMPARE(clean(TranslationChoice::Both, tunovo::TagRules::Keep, false), lines);
     QCOMPARE(clean(TranslationChoice::Original, tunovo::TagRules::EveryForm, false), original);
@@ -243,15 +243,15 @@ void TestTagRules::choosesTranslations()
     // With the tags kept, the chosen lines are the file's own.
     const QStringList keptOriginal =
         clean(TranslationChoice::Original, tunovo::TagRules::Keep, false);
-    QCOMPARE(tunovo::cleanLines(keptOriginal, everyForm).value, original);
+    QCOMPARE(tunovo::cleanLines(keptOriginal, everyForm).value(), original);
     for (const QString &line : keptOriginal)
         QVERIFY(lines.contains(line));
     // Sung order of the chosen lines, not a choice among sung copies.
     QCOMPARE(clean(TranslationChoice::Original, tunovo::TagRules::Keep, true),
-             tunovo::sungOrder(keptOriginal, tunovo::SungTags::KeepOne).value);
+             tunovo::sungOrder(keptOriginal, tunovo::SungTags::KeepOne).value());
     QCOMPARE(tunovo::cleanLines(
                  clean(TranslationChoice::Translation, tunovo::TagRules::Keep, false), keepSung)
-                 .value,
+                 .value(),
              clean(TranslationChoice::Translation, tunovo::TagRules::Keep, true));
 }
 
@@ -296,11 +296,11 @@ void TestTagRules::readsLyricsFromAStream()
     ::close(pipeEnds[0]);
     writer.join();
     if (error.isEmpty()) {
-        QCOMPARE(read.error.message(), QString());
-        QTEST(read.value.lines, "lines");
+        QCOMPARE(read.error().message(), QString());
+        QTEST(read.value().lines, "lines");
     } else {
-        QVERIFY(read.error.path.isEmpty());
-        QVERIFY2(read.error.message().startsWith(error), qPrintable(read.error.message()));
+        QVERIFY(read.error().path.isEmpty());
+        QVERIFY2(read.error().message().startsWith(error), qPrintable(read.error().message()));
     }
 }
 

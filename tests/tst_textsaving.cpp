@@ -119,7 +119,7 @@ void TestTextSaving::writesBytes()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u("out.txt"));
-    QCOMPARE(tunovo::saveTextFile(QFile::encodeName(path), text, { encoding }).error.message(),
+    QCOMPARE(tunovo::saveTextFile(QFile::encodeName(path), text, { encoding }).error().message(),
              QString());
     QCOMPARE(readAll(path), expected);
 }
@@ -152,7 +152,7 @@ void TestTextSaving::refusesCharactersTheEncodingCannotHold()
     existing.close();
 
     const tunovo::Error error =
-        tunovo::saveTextFile(QFile::encodeName(path), text, { encoding }).error;
+        tunovo::saveTextFile(QFile::encodeName(path), text, { encoding }).error();
     QCOMPARE(error.kind, tunovo::ErrorKind::CannotEncode);
     QCOMPARE(error.message(),
              u("Cannot save file \"%1\". The character %2 cannot be written in the "
@@ -202,8 +202,8 @@ void TestTextSaving::keepsTheOldFileOnAFullDisk()
 
     const tunovo::Result<void> saved = tunovo::saveTextFile(
         QFile::encodeName(keep), QString(textSize, QLatin1Char('a')), { "UTF-8" });
-    QCOMPARE(saved.error.kind, tunovo::ErrorKind::CannotWrite);
-    QCOMPARE(saved.error.message(),
+    QCOMPARE(saved.error().kind, tunovo::ErrorKind::CannotWrite);
+    QCOMPARE(saved.error().message(),
              u("Cannot write file \"%1\". No space left on device").arg(keep));
     QCOMPARE(readAll(keep), QByteArray("old text\r\n"));
     QCOMPARE(entries(dir.path()), (QStringList { u("filler"), u("keep.txt") }));
@@ -232,8 +232,8 @@ void TestTextSaving::replacesOnlyRegularFiles()
     }
 
     const tunovo::Result<void> saved = tunovo::saveTextFile(node, u("text\n"), { "UTF-8" });
-    QCOMPARE(saved.error.kind, tunovo::ErrorKind::NotReplaceable);
-    QCOMPARE(saved.error.message(),
+    QCOMPARE(saved.error().kind, tunovo::ErrorKind::NotReplaceable);
+    QCOMPARE(saved.error().message(),
              u("Cannot create file \"%1\". It is not a regular file, and only regular "
                "files are replaced")
                  .arg(QString::fromUtf8(node)));
@@ -287,7 +287,7 @@ void TestTextSaving::replacesTheLinkItselfWhenAsked()
 
     const tunovo::Result<void> saved =
         tunovo::writeFileAtomically(QFile::encodeName(link), "new", tunovo::Links::Replace);
-    QCOMPARE(saved.error.message(), QString());
+    QCOMPARE(saved.error().message(), QString());
     QVERIFY(!QFileInfo(link).isSymLink());
     QCOMPARE(readAll(link), QByteArray("new"));
     QCOMPARE(QFile::exists(target), !dangling);
@@ -319,7 +319,7 @@ void TestTextSaving::keepsAclAndAttributes()
     { };
     QCOMPARE(::stat(path.constData(), &before), 0);
 
-    QCOMPARE(tunovo::saveTextFile(path, u("new"), { "UTF-8" }).error.message(), QString());
+    QCOMPARE(tunovo::saveTextFile(path, u("new"), { "UTF-8" }).error().message(), QString());
     QCOMPARE(readAll(QString::fromUtf8(path)), QByteArray("new"));
     char value[256];
     ssize_t size = ::getxattr(path.constData(), "system.posix_acl_access", value, sizeof value);
@@ -350,7 +350,7 @@ void TestTextSaving::savesUnderNamesOfNameMax()
     const QString path = dir.filePath(QString(251, QLatin1Char('n')) + u(".txt"));
     if (existing)
         QVERIFY(writeBytes(path, "old"));
-    QCOMPARE(tunovo::saveTextFile(QFile::encodeName(path), u("new"), { "UTF-8" }).error.message(),
+    QCOMPARE(tunovo::saveTextFile(QFile::encodeName(path), u("new"), { "UTF-8" }).error().message(),
              QString());
     QCOMPARE(readAll(path), QByteArray("new"));
     QCOMPARE(entries(dir.path()).size(), 1);
@@ -372,8 +372,9 @@ void TestTextSaving::explainsAFolderThatCannotBeWritten()
 
     QString error;
     if (::geteuid() != 0) {
-        error =
-            tunovo::saveTextFile(QFile::encodeName(target), u("new"), { "UTF-8" }).error.message();
+        error = tunovo::saveTextFile(QFile::encodeName(target), u("new"), { "UTF-8" })
+                    .error()
+                    .message();
     } else {
         // Root may write anywhere, so the save runs as nobody in a child process.
         int channel[2];
@@ -386,7 +387,8 @@ void TestTextSaving::explainsAFolderThatCannotBeWritten()
                 ::_exit(2);
             const QByteArray message =
                 tunovo::saveTextFile(QFile::encodeName(target), u("new"), { "UTF-8" })
-                    .error.message()
+                    .error()
+                    .message()
                     .toUtf8();
             const bool written =
                 ::write(channel[1], message.constData(), size_t(message.size())) == message.size();

@@ -718,7 +718,6 @@ bool readAs(Kind kind, TagLib::IOStream &stream, Found &found)
 
 Result<EmbeddedLyrics> readStream(const QByteArray &path, Kind named, TagLib::IOStream &source)
 {
-    using R = Result<EmbeddedLyrics>;
     silenceTagLib();
     BoundedStream stream(source, path.constData());
     Found found;
@@ -729,20 +728,19 @@ Result<EmbeddedLyrics> readStream(const QByteArray &path, Kind named, TagLib::IO
             read = readAs(Kind(other), stream, found);
     }
     if (stream.exhausted())
-        return R::failure(
-            { ErrorKind::TooLarge, path,
-              QStringLiteral("Its tags are too large or too damaged to read (they may "
-                             "take at most %1)")
-                  .arg(QLocale::c().formattedDataSize(maxAudioTagBytes, 0)) });
+        return Error { ErrorKind::TooLarge, path,
+                       QStringLiteral("Its tags are too large or too damaged to read (they may "
+                                      "take at most %1)")
+                           .arg(QLocale::c().formattedDataSize(maxAudioTagBytes, 0)) };
     if (!read)
-        return R::failure({ ErrorKind::NotAudio, path,
-                            QStringLiteral("It is damaged or not an audio file: its content is "
-                                           "not that of %1 audio")
-                                .arg(kindName(named)) });
+        return Error { ErrorKind::NotAudio, path,
+                       QStringLiteral("It is damaged or not an audio file: its content is "
+                                      "not that of %1 audio")
+                           .arg(kindName(named)) };
     std::optional<EmbeddedLyrics> chosen = choose(found);
     if (!chosen)
-        return R::failure({ ErrorKind::NoLyrics, path, QStringLiteral("It holds no lyrics") });
-    return { std::move(*chosen), {} };
+        return Error { ErrorKind::NoLyrics, path, QStringLiteral("It holds no lyrics") };
+    return std::move(*chosen);
 }
 
 } // namespace
@@ -754,29 +752,25 @@ bool isAudioFileName(QByteArrayView path)
 
 Result<EmbeddedLyrics> readEmbeddedLyrics(const QByteArray &path, const ExpectedFile *expected)
 {
-    using R = Result<EmbeddedLyrics>;
     const std::optional<Kind> kind = kindOfName(path);
     if (!kind)
-        return R::failure({ ErrorKind::NotAudio, path, QStringLiteral("It is not an audio file") });
+        return Error { ErrorKind::NotAudio, path, QStringLiteral("It is not an audio file") };
     // The same checked open as a lyrics file's: regular files only, the one the walk saw.
     struct stat status
     { };
-    const Result<int> opened = openRegularFile(path, expected, status);
-    if (!opened.ok())
-        return R::failure(opened.error);
-    FileReadStream stream(opened.value, long(status.st_size), path.constData());
+    TUNOVO_TRY_ASSIGN(const int fd, openRegularFile(path, expected, status));
+    FileReadStream stream(fd, long(status.st_size), path.constData());
     Result<EmbeddedLyrics> lyrics = readStream(path, *kind, stream);
     if (stream.failed() != 0)
-        return R::failure({ ErrorKind::Unreadable, path, systemErrorText(stream.failed()) });
+        return Error { ErrorKind::Unreadable, path, systemErrorText(stream.failed()) };
     return lyrics;
 }
 
 Result<EmbeddedLyrics> readEmbeddedLyrics(const QByteArray &path, const QByteArray &bytes)
 {
-    using R = Result<EmbeddedLyrics>;
     const std::optional<Kind> kind = kindOfName(path);
     if (!kind)
-        return R::failure({ ErrorKind::NotAudio, path, QStringLiteral("It is not an audio file") });
+        return Error { ErrorKind::NotAudio, path, QStringLiteral("It is not an audio file") };
     TagLib::ByteVectorStream stream(
         TagLib::ByteVector(bytes.constData(), static_cast<unsigned int>(bytes.size())));
     return readStream(path, *kind, stream);

@@ -18,6 +18,7 @@
 #include "text/TextSaving.h"
 
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -72,8 +73,10 @@ void sayProblem(QByteArrayView path, const QString &reason)
 class FileWork final
 {
 public:
-    FileWork(const CliOptions &options, const ConversionOptions &conversion, const Output &output)
+    FileWork(const CliOptions &options, const ScriptConverter *converter,
+             const ConversionOptions &conversion, const Output &output)
         : m_options(options)
+        , m_converter(converter)
         , m_conversion(conversion)
         , m_output(output)
     { }
@@ -92,52 +95,52 @@ public:
 
         Result<LyricsRead> read = readInput(input);
         if (!read.ok()) {
-            if (read.error.kind == ErrorKind::NoLyrics && input.foundByWalk) {
+            if (read.error().kind == ErrorKind::NoLyrics && input.foundByWalk) {
                 Outcome none;
                 none.notAnInput = true;
                 return none;
             }
-            return failed(input, read.error);
+            return failed(input, read.error());
         }
         QString warning;
-        if (read.value.lossOffset >= 0) {
+        if (read.value().lossOffset >= 0) {
             if (target.replacesOwnInput)
                 return refused(Verdict::Fail,
-                               QStringLiteral("It %1; not replaced").arg(lossText(read.value)));
-            warning = QStringLiteral("Warning: it %1").arg(lossText(read.value));
+                               QStringLiteral("It %1; not replaced").arg(lossText(read.value())));
+            warning = QStringLiteral("Warning: it %1").arg(lossText(read.value()));
         }
-        if (read.value.zeroOffset >= 0) {
-            if (target.replacesOwnInput && read.value.bytesAfterZero)
+        if (read.value().zeroOffset >= 0) {
+            if (target.replacesOwnInput && read.value().bytesAfterZero)
                 return refused(Verdict::Fail,
                                QStringLiteral("Its text ends at the zero byte at offset %1, and "
                                               "the bytes after it would be lost; not replaced")
-                                   .arg(read.value.zeroOffset));
+                                   .arg(read.value().zeroOffset));
             warning +=
                 (warning.isEmpty() ? QStringLiteral("Warning: the") : QStringLiteral("; the")) +
                 QStringLiteral(" text ends at the zero byte at offset %1")
-                    .arg(read.value.zeroOffset);
+                    .arg(read.value().zeroOffset);
         }
-        if (read.value.encodingGuessed) {
+        if (read.value().encodingGuessed) {
             if (target.replacesOwnInput)
                 return refused(Verdict::Fail,
-                               QStringLiteral("It %1; not replaced").arg(guessText(read.value)));
+                               QStringLiteral("It %1; not replaced").arg(guessText(read.value())));
             warning +=
                 (warning.isEmpty() ? QStringLiteral("Warning: it") : QStringLiteral("; it")) +
-                u' ' + guessText(read.value);
+                u' ' + guessText(read.value());
         }
         Result<QStringList> lines =
-            cleanLines(std::move(read.value.lines),
-                       { tagRules(m_options.tags), m_options.sungOrder, m_options.script,
-                         m_conversion, m_options.translations });
+            cleanLines(std::move(read.value().lines),
+                       { tagRules(m_options.tags), m_options.sungOrder, m_converter, m_conversion,
+                         m_options.translations });
         if (!lines.ok())
-            return failed(input, lines.error);
+            return failed(input, lines.error());
 
         Result<QByteArray> bytes =
-            encodeText(textFromLines(lines.value), m_options.format, input.output);
-        lines.value.clear();
+            encodeText(textFromLines(lines.value()), m_options.format, input.output);
+        lines.value().clear();
         if (!bytes.ok())
-            return failed(input, bytes.error);
-        Outcome outcome = m_output.prepare(input, std::move(target), std::move(bytes.value));
+            return failed(input, bytes.error());
+        Outcome outcome = m_output.prepare(input, std::move(target), std::move(bytes.value()));
         outcome.warning = warning;
         return outcome;
     }
@@ -175,6 +178,7 @@ private:
     }
 
     const CliOptions &m_options;
+    const ScriptConverter *m_converter;
     const ConversionOptions &m_conversion;
     const Output &m_output;
 };
@@ -191,13 +195,15 @@ struct Counts
 
 int runBatch(const CliOptions &options)
 {
+    std::optional<ScriptConverter> converter;
     if (options.script) {
-        const Result<void> prepared = prepareScriptConverter(*options.script);
-        if (!prepared.ok()) {
+        Result<ScriptConverter> opened = ScriptConverter::open(*options.script);
+        if (!opened.ok()) {
             writeError(
-                encodeSystemText(QStringLiteral("tunovo-cli: %1\n").arg(prepared.error.reason)));
+                encodeSystemText(QStringLiteral("tunovo-cli: %1\n").arg(opened.error().reason)));
             return 1;
         }
+        converter = std::move(opened).value();
     }
     ConversionOptions conversion;
     conversion.skipKanaLines = !options.convertKana;
@@ -205,10 +211,10 @@ int runBatch(const CliOptions &options)
         Result<std::shared_ptr<const PhraseOverrides>> phrases =
             loadPhraseOverrides(options.phrasesFile);
         if (!phrases.ok()) {
-            sayProblem(options.phrasesFile, phrases.error.reason);
+            sayProblem(options.phrasesFile, phrases.error().reason);
             return 1;
         }
-        conversion.overrides = std::move(phrases.value);
+        conversion.overrides = std::move(phrases.value());
     }
 
     const std::vector<InputFile> inputs = listInputs(options);
@@ -232,8 +238,9 @@ int runBatch(const CliOptions &options)
                                                       : counts.failed);
         }
     };
-    const auto makeTask = [&options, &conversion, &output]() -> OrderedRun::Task {
-        auto work = std::make_shared<FileWork>(options, conversion, *output);
+    const auto makeTask = [&options, &converter, &conversion, &output]() -> OrderedRun::Task {
+        auto work = std::make_shared<FileWork>(options, converter ? &*converter : nullptr,
+                                               conversion, *output);
         return [work](const InputFile &input) { return work->process(input); };
     };
     std::size_t done = 0;

@@ -15,15 +15,15 @@ Result<QStringList> cleanLines(QStringList lines, const CleanOptions &options)
             sungOrder(lines, options.tags == TagRules::Keep ? SungTags::KeepOne : SungTags::Remove);
         if (!sung.ok())
             return sung;
-        lines = std::move(sung.value);
+        lines = std::move(sung).value();
     }
     if (options.tags != TagRules::Keep)
         removeWindowTags(lines);
     if (options.tags == TagRules::EveryForm)
         removeOtherTagForms(lines);
-    if (options.script)
-        lines = convertLines(std::move(lines), *options.script, options.conversion);
-    return { std::move(lines), {} };
+    if (options.converter)
+        lines = options.converter->convertLines(std::move(lines), options.conversion);
+    return lines;
 }
 
 } // namespace tunovo

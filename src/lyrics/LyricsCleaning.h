@@ -6,8 +6,6 @@
 
 #include <QStringList>
 
-#include <optional>
-
 namespace tunovo {
 
 // Which time tags go.
@@ -22,8 +20,8 @@ struct CleanOptions
 {
     TagRules tags = TagRules::WindowPasses;
     bool sungOrder = false; // each line once per time tag at its start, in time order
-    std::optional<ChineseScript> script;
-    ConversionOptions conversion; // with script
+    const ScriptConverter *converter = nullptr; // none: no conversion
+    ConversionOptions conversion; // with a converter
     TranslationChoice translations = TranslationChoice::Both;
 };
 

@@ -20,14 +20,13 @@ QString englishNumber(qsizetype number)
 Result<LyricsRead> linesWithinLimit(const QByteArray &path, const QString &text,
                                     const char *encodingName, const DecodingLoss &loss)
 {
-    using R = Result<LyricsRead>;
     std::optional<QStringList> lines = splitTextLines(text, maxLyricsLines);
     if (!lines)
-        return R::failure({ ErrorKind::TooManyLines, path,
-                            QStringLiteral("The file has too many lines for a lyrics file (the "
-                                           "limit is %1)")
-                                .arg(englishNumber(maxLyricsLines)),
-                            path.isEmpty() });
+        return Error { ErrorKind::TooManyLines, path,
+                       QStringLiteral("The file has too many lines for a lyrics file (the "
+                                      "limit is %1)")
+                           .arg(englishNumber(maxLyricsLines)),
+                       path.isEmpty() };
     LyricsRead read;
     read.lines = std::move(*lines);
     read.encodingName = encodingName;
@@ -36,7 +35,7 @@ Result<LyricsRead> linesWithinLimit(const QByteArray &path, const QString &text,
     read.lossOffset = loss.undecodableOffset;
     read.lossByte = loss.undecodableByte;
     read.encodingGuessed = loss.encodingGuessed;
-    return { std::move(read), {} };
+    return read;
 }
 
 Result<LyricsRead> decodeDetected(const QByteArray &path, QByteArray bytes)
@@ -64,21 +63,21 @@ qsizetype utf8Size(const QString &text)
 
 Result<LyricsRead> linesOfEmbedded(const QByteArray &path, Result<EmbeddedLyrics> lyrics)
 {
-    using R = Result<LyricsRead>;
     if (!lyrics.ok())
-        return R::failure(std::move(lyrics.error));
-    QString &text = lyrics.value.text;
+        return std::move(lyrics).takeError();
+    QString &text = lyrics.value().text;
     if (utf8Size(text) > maxLyricsFileSize)
-        return R::failure({ ErrorKind::TooLarge, path,
-                            QStringLiteral("Its lyrics are too large for a lyrics file (the limit "
-                                           "is %1)")
-                                .arg(QLocale::c().formattedDataSize(maxLyricsFileSize, 0)) });
+        return Error { ErrorKind::TooLarge, path,
+                       QStringLiteral("Its lyrics are too large for a lyrics file (the limit "
+                                      "is %1)")
+                           .arg(QLocale::c().formattedDataSize(maxLyricsFileSize, 0)) };
     DecodingLoss loss;
     loss.zeroOffset = text.indexOf(QChar(0));
     if (loss.zeroOffset >= 0)
         text.truncate(loss.zeroOffset);
-    R read = linesWithinLimit(path, text, lyrics.value.encodingName.constData(), loss);
-    read.value.fromAudio = true;
+    TUNOVO_TRY_ASSIGN(LyricsRead read,
+                      linesWithinLimit(path, text, lyrics->encodingName.constData(), loss));
+    read.fromAudio = true;
     return read;
 }
 
@@ -93,10 +92,8 @@ Result<LyricsRead> readLyricsFile(const QByteArray &path, const ExpectedFile *ex
 {
     if (isAudioFileName(path))
         return linesOfEmbedded(path, readEmbeddedLyrics(path, expected));
-    Result<QByteArray> bytes = readFileBytes(path, maxLyricsFileSize, expected);
-    if (!bytes.ok())
-        return Result<LyricsRead>::failure(std::move(bytes.error));
-    return decodeDetected(path, std::move(bytes.value));
+    TUNOVO_TRY_ASSIGN(QByteArray bytes, readFileBytes(path, maxLyricsFileSize, expected));
+    return decodeDetected(path, std::move(bytes));
 }
 
 Result<LyricsRead> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName,
@@ -104,31 +101,26 @@ Result<LyricsRead> readLyricsFileAs(const QByteArray &path, const QByteArray &en
 {
     if (isAudioFileName(path))
         return linesOfEmbedded(path, readEmbeddedLyrics(path, expected));
-    Result<QByteArray> bytes = readFileBytes(path, maxLyricsFileSize, expected);
-    if (!bytes.ok())
-        return Result<LyricsRead>::failure(std::move(bytes.error));
-    return decodeNamed(path, std::move(bytes.value), encodingName);
+    TUNOVO_TRY_ASSIGN(QByteArray bytes, readFileBytes(path, maxLyricsFileSize, expected));
+    return decodeNamed(path, std::move(bytes), encodingName);
 }
 
 Result<LyricsRead> readLyricsStream(int fd, const QByteArray &encodingName)
 {
-    Result<QByteArray> bytes = readStreamBytes(fd, maxLyricsFileSize);
-    if (!bytes.ok())
-        return Result<LyricsRead>::failure(std::move(bytes.error));
+    TUNOVO_TRY_ASSIGN(QByteArray bytes, readStreamBytes(fd, maxLyricsFileSize));
     if (encodingName.isEmpty())
-        return decodeDetected({}, std::move(bytes.value));
-    return decodeNamed({}, std::move(bytes.value), encodingName);
+        return decodeDetected({}, std::move(bytes));
+    return decodeNamed({}, std::move(bytes), encodingName);
 }
 
 Result<void> checkShownLines(const QByteArray &path, const QStringList &lines)
 {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines.at(i).size() > maxShownLineLength)
-            return Result<void>::failure(
-                { ErrorKind::LineTooLong, path,
-                  QStringLiteral("Line %1 is too long for a lyrics file (the limit is %2 "
-                                 "characters)")
-                      .arg(englishNumber(i + 1), englishNumber(maxShownLineLength)) });
+            return Error { ErrorKind::LineTooLong, path,
+                           QStringLiteral("Line %1 is too long for a lyrics file (the limit is %2 "
+                                          "characters)")
+                               .arg(englishNumber(i + 1), englishNumber(maxShownLineLength)) };
     }
     return {};
 }

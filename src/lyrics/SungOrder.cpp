@@ -30,12 +30,12 @@ qsizetype tagsStart(QStringView line)
 
 Result<QStringList> tooLarge(const QString &what)
 {
-    return Result<QStringList>::failure(
-        { ErrorKind::SungOrderTooLarge,
-          {},
-          QStringLiteral("In the order sung, with each line once for each of its time tags, the "
-                         "text %1")
-              .arg(what) });
+    return Error { ErrorKind::SungOrderTooLarge,
+                   {},
+                   QStringLiteral(
+                       "In the order sung, with each line once for each of its time tags, the "
+                       "text %1")
+                       .arg(what) };
 }
 
 } // namespace
@@ -113,7 +113,7 @@ Result<QStringList> sungOrder(const QStringList &lines, SungTags tags)
              ++follower)
             result.append(lines[follower]);
     }
-    return { std::move(result), {} };
+    return result;
 }
 
 } // namespace tunovo

@@ -37,20 +37,23 @@ QJsonValue resolveFiles(const QJsonValue &value, const QDir &own, const QDir &op
 
 } // namespace
 
-ResolvedConfig resolveConversionConfig(const QString &configPath)
+Result<std::string> resolveConversionConfig(const QString &configPath)
 {
     QFile file(configPath);
     if (!file.open(QIODevice::ReadOnly))
-        return { {}, file.errorString() };
+        return Error { ErrorKind::ConverterUnavailable, QFile::encodeName(configPath),
+                       file.errorString() };
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return { {}, parseError.errorString() };
+        return Error { ErrorKind::ConverterUnavailable, QFile::encodeName(configPath),
+                       parseError.errorString() };
     if (!document.isObject())
-        return { {}, QStringLiteral("not a JSON object") };
+        return Error { ErrorKind::ConverterUnavailable, QFile::encodeName(configPath),
+                       QStringLiteral("not a JSON object") };
     const QJsonValue resolved = resolveFiles(document.object(), QFileInfo(configPath).absoluteDir(),
                                              QDir(QStringLiteral(TUNOVO_OPENCC_DATA_DIR)));
-    return { QJsonDocument(resolved.toObject()).toJson(QJsonDocument::Compact).toStdString(), {} };
+    return QJsonDocument(resolved.toObject()).toJson(QJsonDocument::Compact).toStdString();
 }
 
 } // namespace tunovo

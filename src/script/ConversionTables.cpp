@@ -1,7 +1,6 @@
 #include "ConversionTables.h"
 
 #include <cstring>
-#include <memory>
 #include <utility>
 
 // The tables as the build made them, placed by ConversionTablesData.cpp.
@@ -62,60 +61,42 @@ PrefixMatcher matcher(const Data &data, const MatcherLayout &layout)
     return PrefixMatcher(tables);
 }
 
-struct Converters
+Error unavailable(const QString &reason)
 {
-    std::unique_ptr<ChainConverter> converters[DirectionCount];
-    QString error;
-};
-
-// The tables are part of the program, so this only guards against a build that went wrong; the
-// nodes themselves are trusted, as the program's code is.
-Converters open()
-{
-    Converters result;
-    const Data data { tunovo_conversion_tables,
-                      std::size_t(tunovo_conversion_tables_end - tunovo_conversion_tables) };
-    Header header;
-    if (data.size < sizeof header) {
-        result.error = QStringLiteral("Tunovo's conversion tables are missing from the program");
-        return result;
-    }
-    std::memcpy(&header, data.begin, sizeof header);
-    if (std::memcmp(header.magic, magic, sizeof magic) != 0 || header.version != version ||
-        header.size != data.size) {
-        result.error = QStringLiteral("Tunovo's conversion tables are not of this program");
-        return result;
-    }
-    for (std::uint32_t direction = 0; direction < DirectionCount; ++direction) {
-        const ConverterLayout &layout = header.converters[direction];
-        bool ok = layout.chainLength <= maxChainLength && usable(data, layout.segmentation) &&
-            data.holds<std::uint64_t>(layout.inert, PrefixMatcher::unitCount / 64);
-        for (std::uint32_t step = 0; ok && step < layout.chainLength; ++step)
-            ok = usable(data, layout.chain[step]);
-        if (!ok) {
-            result.error = QStringLiteral("Tunovo's conversion tables are damaged");
-            return result;
-        }
-    }
-    for (std::uint32_t direction = 0; direction < DirectionCount; ++direction) {
-        const ConverterLayout &layout = header.converters[direction];
-        std::vector<PrefixMatcher> chain;
-        for (std::uint32_t step = 0; step < layout.chainLength; ++step)
-            chain.push_back(matcher(data, layout.chain[step]));
-        result.converters[direction] =
-            std::make_unique<ChainConverter>(matcher(data, layout.segmentation), std::move(chain),
-                                             data.at<std::uint64_t>(layout.inert));
-    }
-    return result;
+    return { ErrorKind::ConverterUnavailable, {}, reason };
 }
 
 } // namespace
 
-const ChainConverter *builtInConverter(Direction direction, QString &error)
+// The tables are part of the program, so this only guards against a build that went wrong; the
+// nodes themselves are trusted, as the program's code is. Nothing is copied: the checks cost a few
+// microseconds, so no converter needs to be kept for later.
+Result<ChainConverter> builtInConverter(Direction direction)
 {
-    static const Converters converters = open();
-    error = converters.error;
-    return direction < DirectionCount ? converters.converters[direction].get() : nullptr;
+    const Data data { tunovo_conversion_tables,
+                      std::size_t(tunovo_conversion_tables_end - tunovo_conversion_tables) };
+    Header header;
+    if (data.size < sizeof header)
+        return unavailable(
+            QStringLiteral("Tunovo's conversion tables are missing from the program"));
+    std::memcpy(&header, data.begin, sizeof header);
+    if (std::memcmp(header.magic, magic, sizeof magic) != 0 || header.version != version ||
+        header.size != data.size)
+        return unavailable(QStringLiteral("Tunovo's conversion tables are not of this program"));
+    if (direction >= DirectionCount)
+        return unavailable(QStringLiteral("Tunovo has no such conversion"));
+    const ConverterLayout &layout = header.converters[direction];
+    bool ok = layout.chainLength <= maxChainLength && usable(data, layout.segmentation) &&
+        data.holds<std::uint64_t>(layout.inert, PrefixMatcher::unitCount / 64);
+    for (std::uint32_t step = 0; ok && step < layout.chainLength; ++step)
+        ok = usable(data, layout.chain[step]);
+    if (!ok)
+        return unavailable(QStringLiteral("Tunovo's conversion tables are damaged"));
+    std::vector<PrefixMatcher> chain;
+    for (std::uint32_t step = 0; step < layout.chainLength; ++step)
+        chain.push_back(matcher(data, layout.chain[step]));
+    return ChainConverter(matcher(data, layout.segmentation), std::move(chain),
+                          data.at<std::uint64_t>(layout.inert));
 }
 
 } // namespace tunovo

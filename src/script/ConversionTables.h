@@ -2,6 +2,8 @@
 
 #include "ChainConverter.h"
 
+#include "text/Result.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -58,8 +60,8 @@ struct Header
 
 } // namespace conversiontables
 
-// The converter to Traditional (s2tw) or to Simplified (tw2s) over the built-in tables, or null
-// with the reason in `error` when the tables are not what this program expects.
-const ChainConverter *builtInConverter(conversiontables::Direction direction, QString &error);
+// The converter to Traditional (s2tw) or to Simplified (tw2s) over the built-in tables, or
+// ConverterUnavailable when the tables are not what this program expects.
+Result<ChainConverter> builtInConverter(conversiontables::Direction direction);
 
 } // namespace tunovo

@@ -109,11 +109,12 @@ private:
 
 ConverterLayout placeConverter(Writer &writer, const QString &configPath)
 {
-    const ResolvedConfig config = resolveConversionConfig(configPath);
-    if (!config.error.isEmpty())
-        throw std::runtime_error(configPath.toStdString() + ": " + config.error.toStdString());
+    const Result<std::string> config = resolveConversionConfig(configPath);
+    if (!config.ok())
+        throw std::runtime_error(configPath.toStdString() + ": " +
+                                 config.error().reason.toStdString());
     const opencc::ConverterPtr openCC = opencc::Config().NewFromString(
-        config.json, QFileInfo(configPath).absolutePath().toStdString());
+        config.value(), QFileInfo(configPath).absolutePath().toStdString());
     const auto segmentation =
         std::dynamic_pointer_cast<opencc::MaxMatchSegmentation>(openCC->GetSegmentation());
     if (!segmentation)

@@ -36,10 +36,9 @@ bool holdsTimeTag(QStringView key)
 Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteArray &bytes,
                                                                     const QByteArray &path)
 {
-    using Loaded = Result<std::shared_ptr<const PhraseOverrides>>;
     const auto fault = [&path](qsizetype line, const QString &reason) {
-        return Loaded::failure({ ErrorKind::InvalidPhrases, path,
-                                 QStringLiteral("Line %1: %2").arg(line).arg(reason) });
+        return Error { ErrorKind::InvalidPhrases, path,
+                       QStringLiteral("Line %1: %2").arg(line).arg(reason) };
     };
 
     PrefixMatcher::Entries entries;
@@ -94,21 +93,21 @@ Result<std::shared_ptr<const PhraseOverrides>> parsePhraseOverrides(const QByteA
         lineOfKey.insert(key, lineNumber);
         entries.add(key, value, 0);
     }
-    return { std::make_shared<const PhraseOverrides>(PrefixMatcher(std::move(entries))), {} };
+    return std::make_shared<const PhraseOverrides>(PrefixMatcher(std::move(entries)));
 }
 
 Result<std::shared_ptr<const PhraseOverrides>> loadPhraseOverrides(const QByteArray &path)
 {
     const Result<QByteArray> bytes = readFileBytes(path, overridesSizeLimit);
     if (!bytes.ok()) {
-        Error error = bytes.error;
+        Error error = bytes.error();
         if (error.kind == ErrorKind::TooLarge)
             error.reason =
                 QStringLiteral("The file is too large for a phrase list (the limit is %1)")
                     .arg(QLocale::c().formattedDataSize(overridesSizeLimit, 0));
-        return Result<std::shared_ptr<const PhraseOverrides>>::failure(error);
+        return error;
     }
-    return parsePhraseOverrides(bytes.value, path);
+    return parsePhraseOverrides(bytes.value(), path);
 }
 
 } // namespace tunovo

@@ -45,12 +45,15 @@ void convertPiece(QString *lines, qsizetype first, qsizetype end, const ChainCon
 
 } // namespace
 
-Result<void> prepareScriptConverter(ChineseScript target)
+ScriptConverter::ScriptConverter(ChineseScript target, ChainConverter chain)
+    : m_target(target)
+    , m_chain(std::move(chain))
+{ }
+
+Result<ScriptConverter> ScriptConverter::open(ChineseScript target)
 {
-    QString error;
-    if (builtInConverter(directionOf(target), error))
-        return {};
-    return Result<void>::failure({ ErrorKind::ConverterUnavailable, {}, error });
+    TUNOVO_TRY_ASSIGN(ChainConverter chain, builtInConverter(directionOf(target)));
+    return ScriptConverter(target, std::move(chain));
 }
 
 bool holdsKana(QStringView line)
@@ -66,14 +69,10 @@ bool holdsKana(QStringView line)
     return false;
 }
 
-QStringList convertLines(QStringList lines, ChineseScript target, const ConversionOptions &options)
+QStringList ScriptConverter::convertLines(QStringList lines, const ConversionOptions &options) const
 {
     // Pieces of whole lines, large enough that starting a thread for one is worth it.
     constexpr qsizetype pieceSize = 64 * 1024;
-    QString error;
-    const ChainConverter *const converter = builtInConverter(directionOf(target), error);
-    if (!converter)
-        return lines;
     std::vector<qsizetype> starts;
     qsizetype size = 0;
     for (qsizetype line = 0; line < lines.size(); ++line) {
@@ -94,7 +93,7 @@ QStringList convertLines(QStringList lines, ChineseScript target, const Conversi
     const auto work = [&] {
         try {
             for (std::size_t piece; (piece = nextPiece++) < pieces;)
-                convertPiece(lineData, starts[piece], starts[piece + 1], *converter, options);
+                convertPiece(lineData, starts[piece], starts[piece + 1], m_chain, options);
         } catch (...) {
             const std::lock_guard<std::mutex> lock(failureMutex);
             failure = std::current_exception();
@@ -123,12 +122,22 @@ QStringList convertLines(QStringList lines, ChineseScript target, const Conversi
 
 } // namespace tunovo
 
+namespace {
+
+QString convertOneLine(const QString &line, tunovo::ChineseScript target)
+{
+    const auto converter = tunovo::ScriptConverter::open(target);
+    return converter.ok() ? converter->convertLines({ line }).constFirst() : line;
+}
+
+} // namespace
+
 QString ToSimplified(const QString &line)
 {
-    return tunovo::convertLines({ line }, tunovo::ChineseScript::Simplified).constFirst();
+    return convertOneLine(line, tunovo::ChineseScript::Simplified);
 }
 
 QString ToTraditional(const QString &line)
 {
-    return tunovo::convertLines({ line }, tunovo::ChineseScript::Traditional).constFirst();
+    return convertOneLine(line, tunovo::ChineseScript::Traditional);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChainConverter.h"
+
 #include "text/Result.h"
 
 #include <QString>
@@ -14,10 +16,6 @@ class PhraseOverrides;
 
 enum class ChineseScript { Simplified, Traditional };
 
-// Whether the converter to `target` can be used, with the reason when not. Its tables are built
-// into the program, so it is ready at once: nothing is loaded or built.
-Result<void> prepareScriptConverter(ChineseScript target);
-
 struct ConversionOptions
 {
     // The user's own phrases, which win over the dictionaries; none when null.
@@ -31,14 +29,30 @@ struct ConversionOptions
 // the middle dot and the long-vowel mark, do not count).
 bool holdsKana(QStringView line);
 
-// Converts each line; a text of many lines is converted on every core. Lines come back unchanged
-// when the converter cannot be used. Pass the lines with std::move where they are not needed
-// after: they are let go as they are converted.
-QStringList convertLines(QStringList lines, ChineseScript target,
-                         const ConversionOptions &options = {});
+// Converts text to one script over the tables built into the program: nothing is loaded or built,
+// so a converter is ready at once and may be opened wherever one is needed.
+class ScriptConverter final
+{
+public:
+    // ConverterUnavailable, with the reason, when the built-in tables cannot be used.
+    static Result<ScriptConverter> open(ChineseScript target);
+
+    ChineseScript target() const { return m_target; }
+    // Converts each line; a text of many lines is converted on every core. Pass the lines with
+    // std::move where they are not needed after: they are let go as they are converted.
+    QStringList convertLines(QStringList lines, const ConversionOptions &options = {}) const;
+
+private:
+    ScriptConverter(ChineseScript target, ChainConverter chain);
+
+    ChineseScript m_target;
+    ChainConverter m_chain;
+};
 
 } // namespace tunovo
 
+// The window's one-line mappings. A line comes back as it is only in a program whose built-in
+// tables are broken, which ScriptConverter::open() reports.
 // One line to Simplified characters, in mainland forms (tw2s: 看著 becomes 看着, 著名 stays).
 QString ToSimplified(const QString &line);
 // One line to Traditional characters, in Taiwan's standard forms (s2tw: 里面 becomes 裡面).

@@ -50,7 +50,6 @@ Error unreadable(const QByteArray &path, int errorNumber)
 // a file that grows while it is read, up to one byte past the limit.
 Result<QByteArray> readUpTo(int fd, qsizetype firstSize, qint64 sizeLimit, const QByteArray &path)
 {
-    using R = Result<QByteArray>;
     QByteArray bytes(qMin<qint64>(firstSize, sizeLimit + 1), Qt::Uninitialized);
     qsizetype size = 0;
     for (;;) {
@@ -62,14 +61,14 @@ Result<QByteArray> readUpTo(int fd, qsizetype firstSize, qint64 sizeLimit, const
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            return R::failure(unreadable(path, errno));
+            return unreadable(path, errno);
         }
         size += count;
         if (size > sizeLimit)
-            return R::failure(tooLarge(path, sizeLimit));
+            return tooLarge(path, sizeLimit);
     }
     bytes.truncate(size);
-    return { std::move(bytes), {} };
+    return bytes;
 }
 
 // Told apart from other reasons, since the file the user has is not the one that was listed.
@@ -89,14 +88,16 @@ FileIdentity identityOf(const struct stat &status)
 Result<QByteArray> readStreamBytes(int fd, qint64 sizeLimit)
 {
     Result<QByteArray> bytes = readUpTo(fd, 64 * 1024, sizeLimit, {});
-    bytes.error.standardStream = !bytes.ok();
-    return bytes;
+    if (bytes.ok())
+        return bytes;
+    Error error = std::move(bytes).takeError();
+    error.standardStream = true;
+    return error;
 }
 
 Result<int> openRegularFile(const QByteArray &path, const ExpectedFile *expected,
                             struct stat &status)
 {
-    using R = Result<int>;
     const bool followLink = !expected || expected->followLink;
     // Without blocking: opening a FIFO for reading would otherwise wait for a writer.
     FileDescriptor file(::open(path.constData(),
@@ -107,33 +108,30 @@ Result<int> openRegularFile(const QByteArray &path, const ExpectedFile *expected
         { };
         if (error == ELOOP && !followLink && ::lstat(path.constData(), &entry) == 0 &&
             S_ISLNK(entry.st_mode))
-            return R::failure(replaced(path, QStringLiteral("a symbolic link")));
-        return R::failure(unreadable(path, error));
+            return replaced(path, QStringLiteral("a symbolic link"));
+        return unreadable(path, error);
     }
     if (::fstat(file.get(), &status) != 0)
-        return R::failure(unreadable(path, errno));
+        return unreadable(path, errno);
     if (expected && identityOf(status) != expected->identity)
-        return R::failure(replaced(path, QStringLiteral("another file")));
+        return replaced(path, QStringLiteral("another file"));
     if (S_ISDIR(status.st_mode))
-        return R::failure(unreadable(path, EISDIR));
+        return unreadable(path, EISDIR);
     if (!S_ISREG(status.st_mode))
-        return R::failure(
-            { ErrorKind::NotRegularFile, path, QStringLiteral("It is not a regular file") });
-    return { file.release(), {} };
+        return Error { ErrorKind::NotRegularFile, path,
+                       QStringLiteral("It is not a regular file") };
+    return file.release();
 }
 
 Result<QByteArray> readFileBytes(const QByteArray &path, qint64 sizeLimit,
                                  const ExpectedFile *expected)
 {
-    using R = Result<QByteArray>;
     struct stat status
     { };
-    const Result<int> opened = openRegularFile(path, expected, status);
-    if (!opened.ok())
-        return R::failure(opened.error);
-    const FileDescriptor file(opened.value);
+    TUNOVO_TRY_ASSIGN(const int fd, openRegularFile(path, expected, status));
+    const FileDescriptor file(fd);
     if (status.st_size > sizeLimit)
-        return R::failure(tooLarge(path, sizeLimit));
+        return tooLarge(path, sizeLimit);
 
     // One byte of room beyond the size shows the end of the file without a second buffer.
     return readUpTo(file.get(), qsizetype(status.st_size) + 1, sizeLimit, path);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 namespace tunovo {
@@ -54,23 +55,87 @@ struct Error
     bool isReadError() const;
 };
 
-// What every core step that can fail returns: its value, or what went wrong. The core never shows
-// anything; the front ends do the talking.
-template<typename T = void> struct [[nodiscard]] Result
+// What every core step that can fail returns: its value, or what went wrong, never both. The core
+// never shows anything; the front ends do the talking.
+template<typename T = void> class [[nodiscard]] Result final
 {
-    T value {};
-    Error error;
+public:
+    Result(T value)
+        : m_value(std::move(value))
+    { }
+    Result(Error error)
+        : m_error(std::move(error))
+    {
+        Q_ASSERT(m_error.kind != ErrorKind::None);
+    }
 
-    bool ok() const { return error.kind == ErrorKind::None; }
-    static Result failure(Error why) { return { T {}, std::move(why) }; }
+    bool ok() const { return m_value.has_value(); }
+    const T &value() const &
+    {
+        checkValue();
+        return *m_value;
+    }
+    T &value() &
+    {
+        checkValue();
+        return *m_value;
+    }
+    T &&value() &&
+    {
+        checkValue();
+        return std::move(*m_value);
+    }
+    const T *operator->() const { return &value(); }
+    T *operator->() { return &value(); }
+    // What went wrong; an error of kind None when it did not.
+    const Error &error() const { return m_error; }
+    Error &&takeError() && { return std::move(m_error); }
+
+private:
+    // Reading the value of a failure is a fault of the caller, caught where it happens.
+    void checkValue() const
+    {
+        if (!m_value)
+            qFatal("the value of a failed step was read: %s", qPrintable(m_error.reason));
+    }
+
+    std::optional<T> m_value;
+    Error m_error;
 };
 
-template<> struct [[nodiscard]] Result<void>
+template<> class [[nodiscard]] Result<void> final
 {
-    Error error;
+public:
+    Result() = default;
+    Result(Error error)
+        : m_error(std::move(error))
+    {
+        Q_ASSERT(m_error.kind != ErrorKind::None);
+    }
 
-    bool ok() const { return error.kind == ErrorKind::None; }
-    static Result failure(Error why) { return { std::move(why) }; }
+    bool ok() const { return m_error.kind == ErrorKind::None; }
+    const Error &error() const { return m_error; }
+    Error &&takeError() && { return std::move(m_error); }
+
+private:
+    Error m_error;
 };
 
 } // namespace tunovo
+
+// Returns the error of a failed step from the function it is in, whose Result may be of any type.
+#define TUNOVO_TRY(expression)                                                                     \
+    do {                                                                                           \
+        if (auto tunovoTried = (expression); !tunovoTried.ok())                                    \
+            return std::move(tunovoTried).takeError();                                             \
+    } while (false)
+
+#define TUNOVO_TRY_CONCAT_(a, b) a##b
+#define TUNOVO_TRY_NAME_(line) TUNOVO_TRY_CONCAT_(tunovoTried, line)
+// Declares or assigns `declaration` from a step's value: TUNOVO_TRY_ASSIGN(QByteArray bytes, f());
+// a failure returns its error from the function it is in.
+#define TUNOVO_TRY_ASSIGN(declaration, expression)                                                 \
+    auto TUNOVO_TRY_NAME_(__LINE__) = (expression);                                                \
+    if (!TUNOVO_TRY_NAME_(__LINE__).ok())                                                          \
+        return std::move(TUNOVO_TRY_NAME_(__LINE__)).takeError();                                  \
+    declaration = std::move(TUNOVO_TRY_NAME_(__LINE__)).value()

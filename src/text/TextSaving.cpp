@@ -92,7 +92,6 @@ bool writeAll(int fd, QByteArrayView bytes)
 
 Result<QByteArray> encodeText(const QString &text, const TextFormat &format, const QByteArray &path)
 {
-    using R = Result<QByteArray>;
     QString withLineEnds = text;
     if (format.lineEnd == LineEnd::CrLf)
         withLineEnds.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
@@ -107,7 +106,7 @@ Result<QByteArray> encodeText(const QString &text, const TextFormat &format, con
     if (!encoder.isValid()) {
         QString reason = QStringLiteral("%1 is not supported").arg(encodingDescription);
         reason[0] = reason.at(0).toUpper();
-        return R::failure({ ErrorKind::CannotEncode, path, reason, path.isEmpty() });
+        return Error { ErrorKind::CannotEncode, path, reason, path.isEmpty() };
     }
     // Qt's encoders write a surrogate without its pair as a replacement without an error.
     const qsizetype lone = firstLoneSurrogate(withLineEnds);
@@ -115,20 +114,20 @@ Result<QByteArray> encodeText(const QString &text, const TextFormat &format, con
     if (lone >= 0 || encoder.hasError()) {
         const char32_t bad = lone >= 0 ? char32_t(withLineEnds.at(lone).unicode())
                                        : firstUnencodable(withLineEnds, format.encodingName);
-        return R::failure(
-            { ErrorKind::CannotEncode, path,
-              QStringLiteral("The character \"%1\" (U+%2) cannot be written in %3")
-                  .arg(QString::fromUcs4(&bad, 1),
-                       QStringLiteral("%1").arg(uint(bad), 4, 16, QLatin1Char('0')).toUpper(),
-                       encodingDescription),
-              path.isEmpty() });
+        return Error {
+            ErrorKind::CannotEncode, path,
+            QStringLiteral("The character \"%1\" (U+%2) cannot be written in %3")
+                .arg(QString::fromUcs4(&bad, 1),
+                     QStringLiteral("%1").arg(uint(bad), 4, 16, QLatin1Char('0')).toUpper(),
+                     encodingDescription),
+            path.isEmpty()
+        };
     }
-    return { std::move(bytes), {} };
+    return bytes;
 }
 
 Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes, Links links)
 {
-    using R = Result<void>;
     const QByteArray target = links == Links::Follow ? resolvedTarget(path) : path;
     struct stat existing
     { };
@@ -136,27 +135,27 @@ Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes
         (links == Links::Follow ? ::stat(target.constData(), &existing)
                                 : ::lstat(target.constData(), &existing)) == 0;
     if (targetExists && S_ISDIR(existing.st_mode))
-        return R::failure(cannotCreate(path, systemErrorText(EISDIR)));
+        return cannotCreate(path, systemErrorText(EISDIR));
     const bool replacesFile = targetExists && S_ISREG(existing.st_mode);
     if (targetExists && !replacesFile && !S_ISLNK(existing.st_mode))
-        return R::failure(
-            { ErrorKind::NotReplaceable, path,
-              QStringLiteral("It is not a regular file, and only regular files are replaced") });
+        return Error { ErrorKind::NotReplaceable, path,
+                       QStringLiteral(
+                           "It is not a regular file, and only regular files are replaced") };
 
     TemporaryFile file;
     int error = file.create(folderOf(target));
     if (error != 0)
-        return R::failure(creationFailure(path, target, error, targetExists));
+        return creationFailure(path, target, error, targetExists);
     QByteArray attribute;
     if (replacesFile && (error = file.keepAttributesOf(target, existing, &attribute)) != 0)
-        return R::failure(cannotCreate(path, keepingFailure(attribute, error)));
+        return cannotCreate(path, keepingFailure(attribute, error));
 
     // Every step is checked: a full disk may fail the write, the sync or the close, and the old
     // file must only be replaced once the new one is whole on the disk.
     if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0)
-        return R::failure({ ErrorKind::CannotWrite, path, systemErrorText(errno) });
+        return Error { ErrorKind::CannotWrite, path, systemErrorText(errno) };
     if ((error = file.replace(target)) != 0)
-        return R::failure(cannotCreate(path, systemErrorText(error)));
+        return cannotCreate(path, systemErrorText(error));
     // The rename itself lasts once the folder is synced; a failure here loses nothing.
     const int folder = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -170,8 +169,8 @@ Result<void> saveTextFile(const QByteArray &path, const QString &text, const Tex
 {
     const Result<QByteArray> bytes = encodeText(text, format, path);
     if (!bytes.ok())
-        return Result<void>::failure(bytes.error);
-    return writeFileAtomically(path, bytes.value);
+        return bytes.error();
+    return writeFileAtomically(path, bytes.value());
 }
 
 } // namespace tunovo

@@ -273,7 +273,7 @@ bool TForm1::LoadLyrics()
     try {
         tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(FileName);
         if (!read.ok()) {
-            showErrorMessage(read.error.message());
+            showErrorMessage(read.error().message());
             return false;
         }
         // The component is set up for the two passes as the window's always was; the passes
@@ -284,17 +284,17 @@ bool TForm1::LoadLyrics()
         RegExp1.setPattern(tunovo::longTimeTagPattern);
         // The default options are the two passes alone.
         tunovo::Result<QStringList> cleaned =
-            tunovo::cleanLines(std::move(read.value.lines), tunovo::CleanOptions());
+            tunovo::cleanLines(std::move(read.value().lines), tunovo::CleanOptions());
         if (!cleaned.ok()) {
-            showErrorMessage(cleaned.error.message());
+            showErrorMessage(cleaned.error().message());
             return false;
         }
-        if (const tunovo::Result<void> shown = tunovo::checkShownLines(FileName, cleaned.value);
+        if (const tunovo::Result<void> shown = tunovo::checkShownLines(FileName, cleaned.value());
             !shown.ok()) {
-            showErrorMessage(shown.error.message());
+            showErrorMessage(shown.error().message());
             return false;
         }
-        replaceText(std::move(cleaned.value));
+        replaceText(std::move(cleaned.value()));
     } catch (const std::bad_alloc &) {
         showErrorMessage(outOfMemory());
         return false;
@@ -325,16 +325,16 @@ void TForm1::replaceText(QStringList lines)
 
 void TForm1::convertText(tunovo::ChineseScript target)
 {
-    const tunovo::Result<void> prepared = tunovo::prepareScriptConverter(target);
-    if (!prepared.ok()) {
-        showErrorMessage(prepared.error.message());
+    const auto converter = tunovo::ScriptConverter::open(target);
+    if (!converter.ok()) {
+        showErrorMessage(converter.error().message());
         return;
     }
     try {
         // One statement each, so that the text area's text, its lines and the converted lines are
         // not all held at once.
         QStringList lines = tunovo::linesFromText(memoText());
-        lines = tunovo::convertLines(std::move(lines), target);
+        lines = converter->convertLines(std::move(lines));
         replaceText(std::move(lines));
     } catch (const std::bad_alloc &) {
         showErrorMessage(outOfMemory());
@@ -385,7 +385,7 @@ void TForm1::N1Click()
     try {
         const tunovo::Result<void> saved = tunovo::saveTextFile(path, memoText());
         if (!saved.ok())
-            showErrorMessage(saved.error.message());
+            showErrorMessage(saved.error().message());
     } catch (const std::bad_alloc &) {
         showErrorMessage(outOfMemory());
     }
