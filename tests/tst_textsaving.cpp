@@ -1,3 +1,4 @@
+#include "text/StagedFile.h"
 #include "text/TextSaving.h"
 
 #include "TestSupport.h"
@@ -83,6 +84,8 @@ private slots:
     void keepsLinksAndPermissions();
     void replacesTheLinkItselfWhenAsked_data();
     void replacesTheLinkItselfWhenAsked();
+    void createsOnlyWhereTheNameIsFree_data();
+    void createsOnlyWhereTheNameIsFree();
     void keepsAclAndAttributes();
     void savesUnderNamesOfNameMax_data();
     void savesUnderNamesOfNameMax();
@@ -267,16 +270,20 @@ void TestTextSaving::keepsLinksAndPermissions()
 void TestTextSaving::replacesTheLinkItselfWhenAsked_data()
 {
     QTest::addColumn<bool>("dangling");
+    QTest::addColumn<tunovo::SyncPolicy>("sync");
 
-    QTest::newRow("link to a file") << false;
-    QTest::newRow("dangling link") << true;
+    QTest::newRow("link to a file, synced now") << false << tunovo::SyncPolicy::Now;
+    QTest::newRow("dangling link, synced now") << true << tunovo::SyncPolicy::Now;
+    QTest::newRow("link to a file, batched") << false << tunovo::SyncPolicy::Batched;
+    QTest::newRow("dangling link, batched") << true << tunovo::SyncPolicy::Batched;
 }
 
-// The batch command's mode: the link gives way to the file, and what it pointed to is not touched
-// nor made.
+// A staged file replaces a link itself (the batch command's -f): the link gives way to the file,
+// and what it pointed to is not touched nor made.
 void TestTextSaving::replacesTheLinkItselfWhenAsked()
 {
     QFETCH(bool, dangling);
+    QFETCH(tunovo::SyncPolicy, sync);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString target = dir.filePath(u("target.txt"));
@@ -285,14 +292,51 @@ void TestTextSaving::replacesTheLinkItselfWhenAsked()
         QVERIFY(writeBytes(target, "old"));
     QVERIFY(QFile::link(target, link));
 
-    const tunovo::Result<void> saved =
-        tunovo::writeFileAtomically(QFile::encodeName(link), "new", tunovo::Links::Replace);
-    QCOMPARE(saved.error().message(), QString());
+    tunovo::Result<tunovo::StagedFile> staged =
+        tunovo::StagedFile::stage(QFile::encodeName(link), "new");
+    QCOMPARE(staged.error().message(), QString());
+    QCOMPARE(entries(dir.path()).size(), dangling ? 1 : 2); // nothing named before the commit
+    QCOMPARE(staged->replace(sync).error().message(), QString());
     QVERIFY(!QFileInfo(link).isSymLink());
     QCOMPARE(readAll(link), QByteArray("new"));
     QCOMPARE(QFile::exists(target), !dangling);
     if (!dangling)
         QCOMPARE(readAll(target), QByteArray("old"));
+}
+
+void TestTextSaving::createsOnlyWhereTheNameIsFree_data()
+{
+    QTest::addColumn<QString>("inTheWay");
+
+    QTest::newRow("free") << QString();
+    QTest::newRow("a file") << u("file");
+    QTest::newRow("a dangling link") << u("dangling");
+}
+
+// A new output never takes a name something else has, not even a link leading nowhere; then the
+// staged file goes, and nothing is left of it.
+void TestTextSaving::createsOnlyWhereTheNameIsFree()
+{
+    QFETCH(QString, inTheWay);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u("out.txt"));
+    if (inTheWay == u("file"))
+        QVERIFY(writeBytes(path, "old"));
+    else if (inTheWay == u("dangling"))
+        QVERIFY(QFile::link(dir.filePath(u("nowhere")), path));
+
+    tunovo::Result<tunovo::StagedFile> staged =
+        tunovo::StagedFile::stage(QFile::encodeName(path), "new");
+    QCOMPARE(staged.error().message(), QString());
+    const tunovo::Result<bool> created = staged->createIfFree();
+    QCOMPARE(created.error().message(), QString());
+    QCOMPARE(created.value(), inTheWay.isEmpty());
+    QCOMPARE(entries(dir.path()), QStringList { u("out.txt") });
+    if (inTheWay == u("dangling"))
+        QVERIFY(QFileInfo(path).isSymLink());
+    else
+        QCOMPARE(readAll(path), inTheWay.isEmpty() ? QByteArray("new") : QByteArray("old"));
 }
 
 // A replacement keeps what the user set on the old file: a named user's access (an ACL entry,

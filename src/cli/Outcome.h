@@ -3,11 +3,12 @@
 #include "FileList.h"
 
 #include "text/FileReading.h"
-#include "text/TemporaryFile.h"
+#include "text/StagedFile.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <sys/types.h>
 
 namespace tunovo::cli {
@@ -33,7 +34,7 @@ struct Outcome
     QByteArray path; // what the reason is about, when it is not the input
     QString warning; // said on standard error, the file written all the same
     QByteArray standardOutput; // the text with --stdout, or the line of a dry run
-    TemporaryFile file; // the output's bytes, waiting for its name
+    std::optional<StagedFile> file; // the output's bytes, waiting for its name
     Target target;
     bool notAnInput = false; // an audio file found by the walk without lyrics: not counted, no word
 };

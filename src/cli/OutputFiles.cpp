@@ -1,8 +1,8 @@
 #include "OutputFiles.h"
 
 #include "text/FilePaths.h"
+#include "text/StagedFile.h"
 #include "text/SystemText.h"
-#include "text/TextSaving.h"
 
 #include <algorithm>
 #include <atomic>
@@ -48,18 +48,6 @@ std::size_t batchSizeFor(int jobs)
         : 1024;
     const rlim_t spare = open > rlim_t(64 + 8 * jobs) ? (open - 64 - 8 * jobs) / 2 : 1;
     return std::size_t(std::clamp<rlim_t>(spare, 1, 256));
-}
-
-// 0 or the errno value of a sync of the folder, or of its whole file system.
-int syncFolder(const QByteArray &folder, bool wholeFileSystem)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int error = (wholeFileSystem ? ::syncfs(fd) : ::fsync(fd)) == 0 ? 0 : errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    return error;
 }
 
 QString earlierOutput(const QByteArray &output)
@@ -115,7 +103,7 @@ Outcome OutputFiles::prepare(const InputFile &input, Target target, QByteArray b
         outcome.verdict = Verdict::Fail;
         outcome.reason = reason;
         outcome.path = input.output;
-        outcome.file = {};
+        outcome.file.reset();
         return std::move(outcome);
     };
     if (m_makesFolders) {
@@ -123,16 +111,11 @@ Outcome OutputFiles::prepare(const InputFile &input, Target target, QByteArray b
         if (!folders.isEmpty())
             return fail(folders);
     }
-    int error = outcome.file.create(folderOf(input.output));
-    if (error != 0)
-        return fail(systemErrorText(error));
-    QByteArray attribute;
-    if (outcome.target.replacesFile &&
-        (error = outcome.file.keepAttributesOf(input.output, outcome.target.status, &attribute)) !=
-            0)
-        return fail(keepingFailure(attribute, error));
-    if (!writeAll(outcome.file.fd(), bytes))
-        return fail(systemErrorText(errno));
+    Result<StagedFile> staged = StagedFile::stage(
+        input.output, bytes, outcome.target.replacesFile ? &outcome.target.status : nullptr);
+    if (!staged.ok())
+        return fail(staged.error().reason);
+    outcome.file = std::move(staged).value();
     return outcome;
 }
 
@@ -143,24 +126,26 @@ std::vector<Settled> OutputFiles::publish(const InputFile &input, Outcome &outco
                    outcome.reason } };
     if (input.output.isEmpty())
         return m_standardOutput.publish(input, outcome);
-    struct stat status
-    { };
-    if (::fstat(outcome.file.fd(), &status) != 0)
-        return { { input.output, Verdict::Fail, systemErrorText(errno) } };
+    StagedFile &file = *outcome.file;
+    const Result<struct stat> status = file.status();
+    if (!status.ok())
+        return { { input.output, Verdict::Fail, status.error().reason } };
     if (outcome.target.replaces) {
         if (m_writtenFiles.contains(outcome.target.identity))
             return { { input.path, Verdict::Skip, earlierOutput(input.output) } };
-        const bool named = outcome.file.isNamed();
-        m_waiting.push_back({ input.path, input.output, std::move(outcome.file),
-                              outcome.target.identity, identityOf(status) });
+        const bool named = file.isNamed();
+        m_waiting.push_back(
+            { input.path, std::move(file), outcome.target.identity, identityOf(status.value()) });
         if (named)
             ++m_namedWaiting;
         return m_waiting.size() >= m_batchSize || m_namedWaiting >= m_jobs
             ? commitReplacements()
             : std::vector<Settled> {};
     }
-    const int error = outcome.file.link(input.output);
-    if (error == EEXIST) {
+    const Result<bool> created = file.createIfFree();
+    if (!created.ok())
+        return { { input.output, Verdict::Fail, created.error().reason } };
+    if (!created.value()) {
         struct stat now
         { };
         if (::lstat(input.output.constData(), &now) == 0 &&
@@ -169,10 +154,8 @@ std::vector<Settled> OutputFiles::publish(const InputFile &input, Outcome &outco
         return { { input.output, Verdict::Skip,
                    QStringLiteral("It exists (use -f to replace it)") } };
     }
-    if (error != 0)
-        return { { input.output, Verdict::Fail, systemErrorText(error) } };
-    m_written.emplace(status.st_dev, folderOf(input.output));
-    m_writtenFiles.insert(identityOf(status));
+    m_written.emplace(status->st_dev, file.folder());
+    m_writtenFiles.insert(identityOf(status.value()));
     return { { input.path, Verdict::Write, {} } };
 }
 
@@ -180,15 +163,16 @@ std::vector<Settled> OutputFiles::commitReplacements()
 {
     std::vector<Settled> settled;
     // The new bytes are durable before any old file goes.
-    std::map<dev_t, int> synced;
+    std::map<dev_t, QString> synced; // to why the sync failed
     std::vector<dev_t> devices;
     for (const Replacement &replacement : m_waiting) {
-        struct stat status
-        { };
-        const dev_t device = ::fstat(replacement.file.fd(), &status) == 0 ? status.st_dev : 0;
+        const Result<struct stat> status = replacement.file.status();
+        const dev_t device = status.ok() ? status->st_dev : 0;
         devices.push_back(device);
-        if (!synced.count(device))
-            synced[device] = ::syncfs(replacement.file.fd()) == 0 ? 0 : errno;
+        if (!synced.count(device)) {
+            const Result<void> fileSystem = replacement.file.syncFileSystem();
+            synced.emplace(device, fileSystem.ok() ? QString() : fileSystem.error().reason);
+        }
     }
     // Replacements of one file (two outputs that are one name on the disk) are done in input
     // order by one thread, so that the later one sees the earlier one's file and is skipped.
@@ -208,20 +192,21 @@ std::vector<Settled> OutputFiles::commitReplacements()
     std::atomic<std::size_t> next { 0 };
     const auto renameOne = [&](std::size_t index, const std::vector<std::size_t> &group) {
         Replacement &replacement = m_waiting[index];
-        if (const int error = synced[devices[index]]; error != 0)
-            return std::pair(Verdict::Fail, systemErrorText(error));
+        if (const QString &failed = synced[devices[index]]; !failed.isEmpty())
+            return std::pair(Verdict::Fail, failed);
         struct stat now
         { };
-        if (::lstat(replacement.output.constData(), &now) != 0 ||
+        if (::lstat(replacement.file.target().constData(), &now) != 0 ||
             identityOf(now) != replacement.identity) {
             for (const std::size_t earlier : group)
                 if (earlier < index && identityOf(now) == m_waiting[earlier].written)
-                    return std::pair(Verdict::Skip, earlierOutput(replacement.output));
+                    return std::pair(Verdict::Skip, earlierOutput(replacement.file.target()));
             return std::pair(Verdict::Fail,
                              QStringLiteral("It changed during the run, and was not replaced"));
         }
-        if (const int error = replacement.file.replace(replacement.output); error != 0)
-            return std::pair(Verdict::Fail, systemErrorText(error));
+        if (const Result<void> replaced = replacement.file.replace(SyncPolicy::Batched);
+            !replaced.ok())
+            return std::pair(Verdict::Fail, replaced.error().reason);
         return std::pair(Verdict::Write, QString());
     };
     const auto renameSome = [&] {
@@ -245,11 +230,12 @@ std::vector<Settled> OutputFiles::commitReplacements()
         const Replacement &replacement = m_waiting[index];
         const auto &[verdict, reason] = failures[index];
         if (verdict != Verdict::Write) {
-            settled.push_back({ verdict == Verdict::Skip ? replacement.input : replacement.output,
-                                verdict, reason });
+            settled.push_back(
+                { verdict == Verdict::Skip ? replacement.input : replacement.file.target(), verdict,
+                  reason });
             continue;
         }
-        folders.insert(folderOf(replacement.output));
+        folders.insert(replacement.file.folder());
         m_writtenFiles.insert(replacement.written);
         settled.push_back({ replacement.input, Verdict::Write, {} });
     }
@@ -257,11 +243,10 @@ std::vector<Settled> OutputFiles::commitReplacements()
     m_namedWaiting = 0;
     // The renames last once their folders are synced.
     for (const QByteArray &folder : folders) {
-        if (const int error = syncFolder(folder, false); error != 0)
+        if (const Result<void> synced = syncFolder(folder); !synced.ok())
             settled.push_back(
                 { folder, Verdict::Fail,
-                  QStringLiteral("Cannot sync the folder: %1").arg(systemErrorText(error)),
-                  false });
+                  QStringLiteral("Cannot sync the folder: %1").arg(synced.error().reason), false });
     }
     return settled;
 }
@@ -276,11 +261,11 @@ std::vector<Settled> OutputFiles::finish(bool completed)
         m_namedWaiting = 0;
     }
     for (const auto &[device, folder] : m_written) {
-        if (const int error = syncFolder(folder, true); error != 0)
+        if (const Result<void> synced = syncFileSystemAt(folder); !synced.ok())
             settled.push_back({ folder, Verdict::Fail,
                                 QStringLiteral("Cannot sync the files written on this file "
                                                "system: %1")
-                                    .arg(systemErrorText(error)),
+                                    .arg(synced.error().reason),
                                 false });
     }
     m_written.clear();

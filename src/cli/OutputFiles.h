@@ -50,8 +50,7 @@ private:
     struct Replacement
     {
         QByteArray input;
-        QByteArray output;
-        TemporaryFile file;
+        StagedFile file;
         FileIdentity identity; // of the file replaced
         FileIdentity written; // of the new file
     };

@@ -1,7 +1,6 @@
 #include "TextSaving.h"
 
 #include "FilePaths.h"
-#include "TemporaryFile.h"
 #include "TextDecoding.h"
 
 #include <QList>
@@ -32,11 +31,6 @@ char32_t firstUnencodable(const QString &text, const QByteArray &encodingName)
     return QChar::ReplacementCharacter;
 }
 
-Error cannotCreate(const QByteArray &path, const QString &reason)
-{
-    return { ErrorKind::CannotCreate, path, reason };
-}
-
 // Where the bytes really go: through a symbolic link to its target, so the link stays.
 QByteArray resolvedTarget(const QByteArray &path)
 {
@@ -49,46 +43,7 @@ QByteArray resolvedTarget(const QByteArray &path)
     return real ? QByteArray(real.get()) : path;
 }
 
-// Why the temporary file could not be made, in the user's terms.
-Error creationFailure(const QByteArray &path, const QByteArray &target, int error,
-                      bool targetExists)
-{
-    if ((error == EACCES || error == EPERM || error == EROFS) && targetExists &&
-        ::access(target.constData(), W_OK) == 0) {
-        return cannotCreate(path,
-                            QStringLiteral("The folder \"%1\" cannot be written to (%2), and "
-                                           "saving needs to create a temporary file there")
-                                .arg(displayPath(folderOf(target)), systemErrorText(error)));
-    }
-    return cannotCreate(path, systemErrorText(error));
-}
-
 } // namespace
-
-QString keepingFailure(const QByteArray &attribute, int error)
-{
-    if (attribute.isEmpty())
-        return QStringLiteral("Its permissions cannot be kept (%1)").arg(systemErrorText(error));
-    return QStringLiteral("Its extended attribute %1 cannot be kept (%2)")
-        .arg(QString::fromUtf8(attribute), systemErrorText(error));
-}
-
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t count = ::write(fd, data, size_t(left));
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += count;
-        left -= count;
-    }
-    return true;
-}
 
 Result<QByteArray> encodeText(const QString &text, const TextFormat &format, const QByteArray &path)
 {
@@ -126,51 +81,34 @@ Result<QByteArray> encodeText(const QString &text, const TextFormat &format, con
     return bytes;
 }
 
-Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes, Links links)
+Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes)
 {
-    const QByteArray target = links == Links::Follow ? resolvedTarget(path) : path;
+    const QByteArray target = resolvedTarget(path);
     struct stat existing
     { };
-    const bool targetExists =
-        (links == Links::Follow ? ::stat(target.constData(), &existing)
-                                : ::lstat(target.constData(), &existing)) == 0;
+    const bool targetExists = ::stat(target.constData(), &existing) == 0;
     if (targetExists && S_ISDIR(existing.st_mode))
-        return cannotCreate(path, systemErrorText(EISDIR));
-    const bool replacesFile = targetExists && S_ISREG(existing.st_mode);
-    if (targetExists && !replacesFile && !S_ISLNK(existing.st_mode))
+        return Error { ErrorKind::CannotCreate, path, systemErrorText(EISDIR) };
+    if (targetExists && !S_ISREG(existing.st_mode))
         return Error { ErrorKind::NotReplaceable, path,
                        QStringLiteral(
                            "It is not a regular file, and only regular files are replaced") };
 
-    TemporaryFile file;
-    int error = file.create(folderOf(target));
-    if (error != 0)
-        return creationFailure(path, target, error, targetExists);
-    QByteArray attribute;
-    if (replacesFile && (error = file.keepAttributesOf(target, existing, &attribute)) != 0)
-        return cannotCreate(path, keepingFailure(attribute, error));
-
-    // Every step is checked: a full disk may fail the write, the sync or the close, and the old
-    // file must only be replaced once the new one is whole on the disk.
-    if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0)
-        return Error { ErrorKind::CannotWrite, path, systemErrorText(errno) };
-    if ((error = file.replace(target)) != 0)
-        return cannotCreate(path, systemErrorText(error));
-    // The rename itself lasts once the folder is synced; a failure here loses nothing.
-    const int folder = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return {};
+    Result<StagedFile> staged = StagedFile::stage(target, bytes, targetExists ? &existing : nullptr,
+                                                  FolderRefusal::Explained);
+    Result<void> committed = staged.ok() ? staged->replace(SyncPolicy::Now) : Result<void>();
+    if (staged.ok() && committed.ok())
+        return {};
+    // The messages name the file as the user chose it, a link included.
+    Error error = staged.ok() ? std::move(committed).takeError() : std::move(staged).takeError();
+    error.path = path;
+    return error;
 }
 
 Result<void> saveTextFile(const QByteArray &path, const QString &text, const TextFormat &format)
 {
-    const Result<QByteArray> bytes = encodeText(text, format, path);
-    if (!bytes.ok())
-        return bytes.error();
-    return writeFileAtomically(path, bytes.value());
+    TUNOVO_TRY_ASSIGN(const QByteArray bytes, encodeText(text, format, path));
+    return writeFileAtomically(path, bytes);
 }
 
 } // namespace tunovo

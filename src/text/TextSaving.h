@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Result.h"
+#include "StagedFile.h"
 #include "SystemText.h"
 
 #include <QByteArray>
@@ -25,26 +26,11 @@ struct TextFormat
 Result<QByteArray> encodeText(const QString &text, const TextFormat &format,
                               const QByteArray &path);
 
-enum class Links {
-    Follow, // the file the user chose through a link is replaced, and the link stays
-    Replace, // a link at path is replaced itself by the file; its target is not touched
-};
-
 // Replaces the file at path by bytes, or creates it, only once every byte is written, flushed and
-// synced: the bytes go to a temporary file beside it first, which then takes its place with the
-// old file's permissions, access control list and extended attributes. A failure leaves an
-// existing file as it was. Anything but a regular file or a link (a device, a FIFO, a folder) is
-// refused.
-Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes,
-                                 Links links = Links::Follow);
-
-// Why a replacement could not keep what the old file carried: attribute is the extended
-// attribute's name, or empty for the permissions.
-QString keepingFailure(const QByteArray &attribute, int error);
-
-// Writes all of bytes to fd, through short writes and interruptions; false with errno set when a
-// write fails.
-bool writeAll(int fd, QByteArrayView bytes);
+// synced (a StagedFile committed at once). A link is followed: the file the user chose through it
+// is replaced, and the link stays. A failure leaves an existing file as it was. Anything but a
+// regular file or a link (a device, a FIFO, a folder) is refused.
+Result<void> writeFileAtomically(const QByteArray &path, const QByteArray &bytes);
 
 // encodeText() and writeFileAtomically() in one: Save As.
 Result<void> saveTextFile(const QByteArray &path, const QString &text,
