@@ -17,7 +17,9 @@
 #include "text/SystemText.h"
 #include "text/TextSaving.h"
 
+#include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -81,7 +83,18 @@ public:
         , m_output(output)
     { }
 
-    Outcome process(const InputFile &input)
+    // Thread-safe: it changes nothing it holds. Memory running out fails this file alone.
+    Outcome operator()(const InputFile &input) const
+    {
+        try {
+            return process(input);
+        } catch (const std::bad_alloc &) {
+            return refused(Verdict::Fail, QStringLiteral("Not enough memory"));
+        }
+    }
+
+private:
+    Outcome process(const InputFile &input) const
     {
         if (input.planned != Verdict::Write)
             return refused(input.planned, input.reason);
@@ -145,7 +158,6 @@ public:
         return outcome;
     }
 
-private:
     static Outcome refused(Verdict verdict, const QString &reason, const QByteArray &path = {})
     {
         Outcome outcome;
@@ -219,7 +231,7 @@ int runBatch(const CliOptions &options)
 
     const std::vector<InputFile> inputs = listInputs(options);
     const std::unique_ptr<Output> output = Output::create(options, inputs);
-    OrderedRun run(options.jobs, inputs);
+    OrderedRun<InputFile, Outcome> run(options.jobs, inputs);
     // Before the workers start, so that they inherit the blocked signals.
     StopSignals stopSignals([&run] { run.stop(); });
     ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO) == 1, inputs.size());
@@ -238,31 +250,28 @@ int runBatch(const CliOptions &options)
                                                       : counts.failed);
         }
     };
-    const auto makeTask = [&options, &converter, &conversion, &output]() -> OrderedRun::Task {
-        auto work = std::make_shared<FileWork>(options, converter ? &*converter : nullptr,
-                                               conversion, *output);
-        return [work](const InputFile &input) { return work->process(input); };
-    };
+    const FileWork work(options, converter ? &*converter : nullptr, conversion, *output);
     std::size_t done = 0;
     const auto notice = [](const QString &text) {
         writeError(encodeSystemText(QStringLiteral("tunovo-cli: %1\n").arg(text)));
     };
-    const bool completed = run.run(makeTask, notice, [&](const InputFile &input, Outcome &outcome) {
-        if (outcome.notAnInput) {
+    const bool completed =
+        run.run(std::cref(work), notice, [&](const InputFile &input, Outcome &outcome) {
+            if (outcome.notAnInput) {
+                progress.show(++done, input.path);
+                return;
+            }
+            if (!outcome.warning.isEmpty()) {
+                progress.clear();
+                sayProblem(input.path, outcome.warning);
+            }
+            if (!outcome.standardOutput.isEmpty())
+                progress.makeRoomFor(STDOUT_FILENO);
+            settle(output->publish(input, outcome));
+            if (output->isBroken())
+                run.stop();
             progress.show(++done, input.path);
-            return;
-        }
-        if (!outcome.warning.isEmpty()) {
-            progress.clear();
-            sayProblem(input.path, outcome.warning);
-        }
-        if (!outcome.standardOutput.isEmpty())
-            progress.makeRoomFor(STDOUT_FILENO);
-        settle(output->publish(input, outcome));
-        if (output->isBroken())
-            run.stop();
-        progress.show(++done, input.path);
-    });
+        });
     // A signal that comes once every input is reported stops nothing: the run ends as it would
     // have, and says its real result.
     const bool stopped = !completed && done < inputs.size();
