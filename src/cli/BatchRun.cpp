@@ -3,8 +3,9 @@
 #include "FileList.h"
 #include "OrderedRun.h"
 #include "Outcome.h"
-#include "Output.h"
+#include "OutputPlacement.h"
 #include "ProgressBar.h"
+#include "StandardOutput.h"
 #include "StopSignals.h"
 #include "TerminalText.h"
 
@@ -76,55 +77,54 @@ class FileWork final
 {
 public:
     FileWork(const CliOptions &options, const ScriptConverter *converter,
-             const ConversionOptions &conversion, const Output &output)
+             const ConversionOptions &conversion, const OutputPlacement &placement)
         : m_options(options)
         , m_converter(converter)
         , m_conversion(conversion)
-        , m_output(output)
+        , m_placement(placement)
     { }
 
     // Thread-safe: it changes nothing it holds. Memory running out fails this file alone.
-    Outcome operator()(const InputFile &input) const
+    Outcome operator()(const PlannedFile &file) const
     {
         try {
-            return process(input);
+            return process(file);
         } catch (const std::bad_alloc &) {
-            return refused(Verdict::Fail, QStringLiteral("Not enough memory"));
+            return Failed { { file.input.path, QStringLiteral("Not enough memory") } };
         }
     }
 
 private:
-    Outcome process(const InputFile &input) const
+    Outcome process(const PlannedFile &file) const
     {
-        if (input.planned != Verdict::Write)
-            return refused(input.planned, input.reason);
-        Target target = m_output.check(input);
-        if (target.verdict != Verdict::Write)
-            return refused(target.verdict, target.reason, input.output);
-        if (target.replacesOwnInput && isAudioFileName(input.path))
-            return refused(Verdict::Fail,
-                           QStringLiteral("It is an audio file, which --in-place never replaces "
-                                          "(write its lyrics beside it or with -o)"));
+        if (file.refused)
+            return std::visit([](const auto &refusal) -> Outcome { return refusal; },
+                              *file.refused);
+        Checked checked = m_placement.check(file);
+        if (auto *skipped = std::get_if<Skipped>(&checked))
+            return std::move(*skipped);
+        if (auto *failed = std::get_if<Failed>(&checked))
+            return std::move(*failed);
+        const Target &target = std::get<Target>(checked);
+        const InputFile &input = file.input;
 
         Result<LyricsRead> read = readInput(input);
         if (!read.ok()) {
             if (read.error().kind == ErrorKind::NoLyrics && input.foundByWalk) {
-                Outcome none;
-                none.notAnInput = true;
-                return none;
+                return NotAnInput {};
             }
             return failed(input, read.error());
         }
         QString warning;
         if (read.value().lossOffset >= 0) {
             if (target.replacesOwnInput)
-                return refused(Verdict::Fail,
+                return refused(input,
                                QStringLiteral("It %1; not replaced").arg(lossText(read.value())));
             warning = QStringLiteral("Warning: it %1").arg(lossText(read.value()));
         }
         if (read.value().zeroOffset >= 0) {
             if (target.replacesOwnInput && read.value().bytesAfterZero)
-                return refused(Verdict::Fail,
+                return refused(input,
                                QStringLiteral("Its text ends at the zero byte at offset %1, and "
                                               "the bytes after it would be lost; not replaced")
                                    .arg(read.value().zeroOffset));
@@ -135,7 +135,7 @@ private:
         }
         if (read.value().encodingGuessed) {
             if (target.replacesOwnInput)
-                return refused(Verdict::Fail,
+                return refused(input,
                                QStringLiteral("It %1; not replaced").arg(guessText(read.value())));
             warning +=
                 (warning.isEmpty() ? QStringLiteral("Warning: it") : QStringLiteral("; it")) +
@@ -149,22 +149,19 @@ private:
             return failed(input, lines.error());
 
         Result<QByteArray> bytes =
-            encodeText(textFromLines(lines.value()), m_options.format, input.output);
+            encodeText(textFromLines(lines.value()), m_options.format, file.output);
         lines.value().clear();
         if (!bytes.ok())
             return failed(input, bytes.error());
-        Outcome outcome = m_output.prepare(input, std::move(target), std::move(bytes.value()));
-        outcome.warning = warning;
+        Outcome outcome = m_placement.prepare(file, target, std::move(bytes.value()));
+        if (QString *said = warningOf(outcome))
+            *said = warning;
         return outcome;
     }
 
-    static Outcome refused(Verdict verdict, const QString &reason, const QByteArray &path = {})
+    static Outcome refused(const InputFile &input, const QString &reason)
     {
-        Outcome outcome;
-        outcome.verdict = verdict;
-        outcome.reason = reason;
-        outcome.path = path;
-        return outcome;
+        return Failed { { input.path, reason } };
     }
 
     // A core error as the command says it: the path once, then the reason. A character that
@@ -174,7 +171,7 @@ private:
         QByteArray path = error.standardStream ? error.shownPath().toUtf8() : error.path;
         if (error.kind == ErrorKind::CannotEncode)
             path = input.path;
-        return refused(Verdict::Fail, error.reason, path == input.path ? QByteArray() : path);
+        return Failed { { path.isEmpty() ? input.path : path, error.reason } };
     }
 
     Result<LyricsRead> readInput(const InputFile &input) const
@@ -192,7 +189,7 @@ private:
     const CliOptions &m_options;
     const ScriptConverter *m_converter;
     const ConversionOptions &m_conversion;
-    const Output &m_output;
+    const OutputPlacement &m_placement;
 };
 
 struct Counts
@@ -229,56 +226,70 @@ int runBatch(const CliOptions &options)
         conversion.overrides = std::move(phrases.value());
     }
 
-    const std::vector<InputFile> inputs = listInputs(options);
-    const std::unique_ptr<Output> output = Output::create(options, inputs);
-    OrderedRun<InputFile, Outcome> run(options.jobs, inputs);
+    const std::unique_ptr<OutputPlacement> placement = makePlacement(options);
+    const std::vector<PlannedFile> files = placement->plan(listInputs(options));
+    StandardOutput standardOutput;
+    OrderedRun<PlannedFile, Outcome> run(options.jobs, files);
     // Before the workers start, so that they inherit the blocked signals.
     StopSignals stopSignals([&run] { run.stop(); });
-    ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO) == 1, inputs.size());
+    ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO) == 1, files.size());
     Counts counts;
-    const auto settle = [&](const std::vector<Settled> &settled) {
-        for (const Settled &one : settled) {
-            if (!one.reason.isEmpty()) {
-                progress.clear();
-                sayProblem(one.path, one.reason);
-            }
-            if (!one.countsAsFile)
-                counts.runFailed = true;
-            else
-                ++(one.verdict == Verdict::Write      ? counts.written
-                       : one.verdict == Verdict::Skip ? counts.skipped
-                                                      : counts.failed);
+    const auto say = [&](const Problem &problem) {
+        if (!problem.reason.isEmpty()) {
+            progress.clear();
+            sayProblem(problem.path, problem.reason);
         }
     };
-    const FileWork work(options, converter ? &*converter : nullptr, conversion, *output);
+    const auto settle = [&](const Settlements &settled) {
+        for (const Settled &one : settled) {
+            if (const auto *skipped = std::get_if<Skipped>(&one)) {
+                say(*skipped);
+                ++counts.skipped;
+            } else if (const auto *failed = std::get_if<Failed>(&one)) {
+                say(*failed);
+                ++counts.failed;
+            } else if (const auto *runFailed = std::get_if<RunFailed>(&one)) {
+                say(*runFailed);
+                counts.runFailed = true;
+            } else {
+                ++counts.written;
+            }
+        }
+    };
+    const FileWork work(options, converter ? &*converter : nullptr, conversion, *placement);
     std::size_t done = 0;
     const auto notice = [](const QString &text) {
         writeError(encodeSystemText(QStringLiteral("tunovo-cli: %1\n").arg(text)));
     };
     const bool completed =
-        run.run(std::cref(work), notice, [&](const InputFile &input, Outcome &outcome) {
-            if (outcome.notAnInput) {
-                progress.show(++done, input.path);
-                return;
-            }
-            if (!outcome.warning.isEmpty()) {
+        run.run(std::cref(work), notice, [&](const PlannedFile &file, Outcome &outcome) {
+            const QByteArray &path = file.input.path;
+            if (const QString *warning = warningOf(outcome); warning && !warning->isEmpty()) {
                 progress.clear();
-                sayProblem(input.path, outcome.warning);
+                sayProblem(path, *warning);
             }
-            if (!outcome.standardOutput.isEmpty())
-                progress.makeRoomFor(STDOUT_FILENO);
-            settle(output->publish(input, outcome));
-            if (output->isBroken())
-                run.stop();
-            progress.show(++done, input.path);
+            if (auto *staged = std::get_if<Staged>(&outcome)) {
+                settle(placement->publish(file, *staged));
+            } else if (const auto *stream = std::get_if<ToStream>(&outcome)) {
+                if (!stream->bytes.isEmpty())
+                    progress.makeRoomFor(STDOUT_FILENO);
+                settle(standardOutput.write(path, stream->bytes));
+                if (standardOutput.isBroken())
+                    run.stop();
+            } else if (auto *skipped = std::get_if<Skipped>(&outcome)) {
+                settle({ std::move(*skipped) });
+            } else if (auto *failed = std::get_if<Failed>(&outcome)) {
+                settle({ std::move(*failed) });
+            }
+            progress.show(++done, path);
         });
     // A signal that comes once every input is reported stops nothing: the run ends as it would
     // have, and says its real result.
-    const bool stopped = !completed && done < inputs.size();
-    settle(output->finish(!stopped && !output->isBroken()));
+    const bool stopped = !completed && done < files.size();
+    settle(placement->finish(!stopped && !standardOutput.isBroken()));
     progress.clear();
 
-    if (!options.quiet && !output->readerLeft()) {
+    if (!options.quiet && !standardOutput.readerLeft()) {
         const QString summary = options.dryRun
             ? QStringLiteral("tunovo-cli: %1 to write (dry run), %2 skipped, %3 failed\n")
             : QStringLiteral("tunovo-cli: %1 written, %2 skipped, %3 failed\n");

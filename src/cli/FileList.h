@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CliOptions.h"
+#include "Problem.h"
 
 #include "text/FileReading.h"
 
@@ -12,16 +13,13 @@
 
 namespace tunovo::cli {
 
-enum class Verdict { Write, Skip, Fail };
-
 struct InputFile
 {
     QByteArray path; // as reached from the command line; "-" for standard input
-    QByteArray output; // empty for standard output
-    // Set when the file is decided before it is read: a folder without -r, an output that an
-    // earlier input already writes.
-    Verdict planned = Verdict::Write;
-    QString reason;
+    // Its path below the folder named on the command line, or its bare name when named itself.
+    QByteArray relative;
+    // Set when the walk failed it: a folder without -r, a folder it cannot read.
+    std::optional<Failed> failed;
     // The file the walk found, which is the one read: unset when the name reached nothing then.
     std::optional<ExpectedFile> seen;
     bool foundByWalk = false; // not named: an audio file without lyrics is then no input
@@ -29,13 +27,10 @@ struct InputFile
     bool isStandardInput() const { return path == "-"; }
 };
 
-// Every input in the order it is processed, with its output. Folders are walked with -r: every
-// *.lrc below them (with --audio also every audio file that has no .lrc beside it), the extension
-// in any case, names sorted bytewise at each level; hidden folders,
-// symbolic links and the -o folder found on the way are not followed. Paths named on the command
-// line are taken as they are, links included. Two inputs whose outputs are one file on the disk
-// (through a linked folder, or names that differ in case where the file system ignores case): the
-// later one is skipped.
+// Every input in the order it is processed. Folders are walked with -r: every *.lrc below them
+// (with --audio also every audio file that has no .lrc beside it), the extension in any case, names
+// sorted bytewise at each level; hidden folders, symbolic links and the -o folder found on the way
+// are not followed. Paths named on the command line are taken as they are, links included.
 std::vector<InputFile> listInputs(const CliOptions &options);
 
 } // namespace tunovo::cli

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileList.h"
+#include "Problem.h"
 
 #include "text/FileReading.h"
 #include "text/StagedFile.h"
@@ -8,16 +8,15 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-#include <sys/types.h>
+#include <sys/stat.h>
+#include <variant>
+#include <vector>
 
 namespace tunovo::cli {
 
-// Where an output stands before anything is written: free, to be replaced, or refused.
+// Where an output stands once checked and before anything is written: free, or to be replaced.
 struct Target
 {
-    Verdict verdict = Verdict::Write;
-    QString reason; // for Skip and Fail
     bool replaces = false; // an entry (a file, or a link with -f) has the output's name
     bool replacesFile = false; // that entry is a regular file, whose attributes are kept
     bool replacesOwnInput = false; // --in-place: the output is the input itself
@@ -26,17 +25,53 @@ struct Target
     { }; // of the entry replaced
 };
 
-// What became of one input, as the ordered run hands it to the report.
-struct Outcome
+// A placement's check of an input: its target, or why it is not written.
+using Checked = std::variant<Target, Skipped, Failed>;
+
+// Said on standard error before the text is published; the file is written all the same.
+struct Warned
 {
-    Verdict verdict = Verdict::Write;
-    QString reason; // for Skip and Fail
-    QByteArray path; // what the reason is about, when it is not the input
-    QString warning; // said on standard error, the file written all the same
-    QByteArray standardOutput; // the text with --stdout, or the line of a dry run
-    std::optional<StagedFile> file; // the output's bytes, waiting for its name
-    Target target;
-    bool notAnInput = false; // an audio file found by the walk without lyrics: not counted, no word
+    QString warning;
 };
+
+// The output's bytes, waiting in a file beside it for its name.
+struct Staged : Warned
+{
+    StagedFile file;
+    bool replaces = false;
+    FileIdentity replaced; // of the entry whose name it takes
+};
+
+// Bytes for standard output: a text (--stdout, standard input) or the line of a dry run.
+struct ToStream : Warned
+{
+    QByteArray bytes;
+};
+
+// An audio file found by the walk without lyrics: not counted, no word.
+struct NotAnInput
+{ };
+
+// What became of one input in a worker, as the ordered run hands it to the report.
+using Outcome = std::variant<Staged, ToStream, Skipped, Failed, NotAnInput>;
+
+// The warning an outcome carries, if it is one that gets written.
+inline QString *warningOf(Outcome &outcome)
+{
+    if (auto *staged = std::get_if<Staged>(&outcome))
+        return &staged->warning;
+    if (auto *stream = std::get_if<ToStream>(&outcome))
+        return &stream->warning;
+    return nullptr;
+}
+
+struct Written
+{
+    QByteArray path; // the input's
+};
+
+// The fate of an input, or of the run, once it is known in input order.
+using Settled = std::variant<Written, Skipped, Failed, RunFailed>;
+using Settlements = std::vector<Settled>;
 
 } // namespace tunovo::cli

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "OutputPlacement.h"
+
+namespace tunovo::cli {
+
+// --stdout: every text on standard output, in input order.
+class StreamPlacement final : public OutputPlacement
+{
+public:
+    Outcome prepare(const PlannedFile &, const Target &, QByteArray bytes) const override
+    {
+        return ToStream { {}, std::move(bytes) };
+    }
+
+protected:
+    QByteArray outputOf(const InputFile &) const override { return {}; }
+};
+
+} // namespace tunovo::cli

@@ -1,0 +1,191 @@
+#include "cli/OutputPlacement.h"
+
+#include "TestSupport.h"
+
+#include <QTest>
+
+#include <variant>
+
+using tunovo::cli::CliOptions;
+using tunovo::cli::InputFile;
+using tunovo::cli::Placement;
+using tunovo::cli::PlannedFile;
+
+Q_DECLARE_METATYPE(Placement)
+
+class TestPlacements final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void namesOutputs_data();
+    void namesOutputs();
+    void refusesOutputsOfOtherInputs_data();
+    void refusesOutputsOfOtherInputs();
+    void dryRunChecksAsItsPlacement_data();
+    void dryRunChecksAsItsPlacement();
+};
+
+namespace {
+
+InputFile input(const QByteArray &path, const QByteArray &relative)
+{
+    InputFile file;
+    file.path = path;
+    file.relative = relative;
+    return file;
+}
+
+QString reasonOf(const PlannedFile &file)
+{
+    if (!file.refused)
+        return {};
+    return std::visit([](const auto &refusal) { return refusal.reason; }, *file.refused);
+}
+
+} // namespace
+
+void TestPlacements::namesOutputs_data()
+{
+    QTest::addColumn<Placement>("placement");
+    QTest::addColumn<bool>("keepTags");
+    QTest::addColumn<bool>("dryRun");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("relative");
+    QTest::addColumn<QByteArray>("output");
+
+    const QByteArray path = "/music/album/Song.LRC";
+    QTest::newRow("beside") << Placement::Beside << false << false << path << QByteArray("Song.LRC")
+                            << QByteArray("/music/album/Song.txt");
+    QTest::newRow("beside, tags kept")
+        << Placement::Beside << true << false << path << QByteArray("Song.LRC")
+        << QByteArray("/music/album/Song.lrc");
+    QTest::newRow("beside, a leading dot is no extension")
+        << Placement::Beside << false << false << QByteArray("/music/.lrc") << QByteArray(".lrc")
+        << QByteArray("/music/.lrc.txt");
+    QTest::newRow("folder, below the folder named")
+        << Placement::OutputDir << false << false << path << QByteArray("album/Song.LRC")
+        << QByteArray("/out/album/Song.txt");
+    QTest::newRow("in place") << Placement::InPlace << true << false << path
+                              << QByteArray("Song.LRC") << path;
+    QTest::newRow("standard output")
+        << Placement::Stdout << false << false << path << QByteArray("Song.LRC") << QByteArray();
+    QTest::newRow("standard input beside")
+        << Placement::Beside << false << false << QByteArray("-") << QByteArray() << QByteArray();
+    QTest::newRow("dry run, beside")
+        << Placement::Beside << false << true << path << QByteArray("Song.LRC")
+        << QByteArray("/music/album/Song.txt");
+    QTest::newRow("dry run, folder")
+        << Placement::OutputDir << true << true << path << QByteArray("album/Song.LRC")
+        << QByteArray("/out/album/Song.lrc");
+}
+
+// Each placement says where an input's text goes; a dry run says what its placement would.
+void TestPlacements::namesOutputs()
+{
+    QFETCH(Placement, placement);
+    QFETCH(bool, keepTags);
+    QFETCH(bool, dryRun);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, relative);
+    QFETCH(QByteArray, output);
+
+    CliOptions options;
+    options.placement = placement;
+    options.outputDir = placement == Placement::OutputDir ? "/out" : "";
+    options.tags = keepTags ? tunovo::cli::TagMode::Keep : tunovo::cli::TagMode::All;
+    options.force = true;
+    options.dryRun = dryRun;
+    const std::vector<PlannedFile> files =
+        tunovo::cli::makePlacement(options)->plan({ input(path, relative) });
+    QCOMPARE(files.size(), std::size_t(1));
+    QCOMPARE(files.front().output, output);
+    QCOMPARE(reasonOf(files.front()), QString());
+}
+
+void TestPlacements::refusesOutputsOfOtherInputs_data()
+{
+    QTest::addColumn<Placement>("placement");
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QStringList>("reasons");
+
+    const QString earlier = u("\"%1\" is the output of an earlier file of this run");
+    const QString input = u("\"%1\" is the output, and it is also an input of this run");
+    QTest::newRow("two inputs, one output")
+        << Placement::Beside << QList<QByteArray> { "a.lrc", "a.LRC" }
+        << QStringList { QString(), earlier.arg(u("DIR/a.txt")) };
+    QTest::newRow("an output that is a later input")
+        << Placement::Beside << QList<QByteArray> { "b.lrc", "b.txt" }
+        << QStringList { input.arg(u("DIR/b.txt")), earlier.arg(u("DIR/b.txt")) };
+    QTest::newRow("in place, each its own output")
+        << Placement::InPlace << QList<QByteArray> { "a.lrc", "b.lrc" }
+        << QStringList { QString(), QString() };
+    QTest::newRow("standard output: no file written")
+        << Placement::Stdout << QList<QByteArray> { "a.lrc", "a.LRC" }
+        << QStringList { QString(), QString() };
+}
+
+// Outputs compared by how the disk will spell them, before anything is read: the later of two
+// files that would write one output is skipped, as is a file whose output is another input.
+void TestPlacements::refusesOutputsOfOtherInputs()
+{
+    QFETCH(Placement, placement);
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QStringList, reasons);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir::setCurrent(dir.path()));
+    CliOptions options;
+    options.placement = placement;
+    options.tags =
+        placement == Placement::InPlace ? tunovo::cli::TagMode::Keep : tunovo::cli::TagMode::All;
+    options.force = true;
+    std::vector<InputFile> inputs;
+    for (const QByteArray &name : names)
+        inputs.push_back(input(name, name));
+    const std::vector<PlannedFile> files = tunovo::cli::makePlacement(options)->plan(inputs);
+    QStringList found;
+    for (const PlannedFile &file : files)
+        found.append(reasonOf(file));
+    reasons.replaceInStrings(u("DIR"), dir.path()); // messages show paths completed
+    QCOMPARE(found, reasons);
+}
+
+void TestPlacements::dryRunChecksAsItsPlacement_data()
+{
+    QTest::addColumn<Placement>("placement");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("beside") << Placement::Beside << u("It exists (use -f to replace it)");
+    QTest::newRow("standard output") << Placement::Stdout << QString();
+}
+
+// -n runs its placement's checks, so it tells what a real run would skip.
+void TestPlacements::dryRunChecksAsItsPlacement()
+{
+    QFETCH(Placement, placement);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray song = QFile::encodeName(dir.filePath(u("song.lrc")));
+    QVERIFY(writeBytes(song, "[00:01]a\n"));
+    QVERIFY(writeBytes(dir.filePath(u("song.txt")), "old"));
+    CliOptions options;
+    options.placement = placement;
+    options.dryRun = true;
+    const std::unique_ptr<tunovo::cli::OutputPlacement> dryRun =
+        tunovo::cli::makePlacement(options);
+    const std::vector<PlannedFile> files = dryRun->plan({ input(song, "song.lrc") });
+    const tunovo::cli::Checked checked = dryRun->check(files.front());
+    if (reason.isEmpty()) {
+        QVERIFY(std::holds_alternative<tunovo::cli::Target>(checked));
+    } else {
+        QVERIFY(std::holds_alternative<tunovo::cli::Skipped>(checked));
+        QCOMPARE(std::get<tunovo::cli::Skipped>(checked).reason, reason);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestPlacements)
+#include "tst_placements.moc"
