@@ -9,7 +9,6 @@
 using tunovo::cli::CliOptions;
 using tunovo::cli::InputFile;
 using tunovo::cli::Placement;
-using tunovo::cli::PlannedFile;
 
 Q_DECLARE_METATYPE(Placement)
 
@@ -28,19 +27,21 @@ private slots:
 
 namespace {
 
+// relative: the end of path that -o keeps.
 InputFile input(const QByteArray &path, const QByteArray &relative)
 {
     InputFile file;
     file.path = path;
-    file.relative = relative;
+    file.relativeFrom = path.size() - relative.size();
+    file.relativeSize = relative.size();
     return file;
 }
 
-QString reasonOf(const PlannedFile &file)
+QString reasonOf(const InputFile &input)
 {
-    if (!file.refused)
+    if (!input.refused)
         return {};
-    return std::visit([](const auto &refusal) { return refusal.reason; }, *file.refused);
+    return std::visit([](const auto &refusal) { return refusal.reason; }, *input.refused);
 }
 
 } // namespace
@@ -96,11 +97,12 @@ void TestPlacements::namesOutputs()
     options.tags = keepTags ? tunovo::cli::TagMode::Keep : tunovo::cli::TagMode::All;
     options.force = true;
     options.dryRun = dryRun;
-    const std::vector<PlannedFile> files =
-        tunovo::cli::makePlacement(options)->plan({ input(path, relative) });
-    QCOMPARE(files.size(), std::size_t(1));
-    QCOMPARE(files.front().output, output);
-    QCOMPARE(reasonOf(files.front()), QString());
+    const std::unique_ptr<tunovo::cli::OutputPlacement> placed =
+        tunovo::cli::makePlacement(options);
+    std::vector<InputFile> inputs { input(path, relative) };
+    placed->plan(inputs);
+    QCOMPARE(placed->outputOf(inputs.front()), output);
+    QCOMPARE(reasonOf(inputs.front()), QString());
 }
 
 void TestPlacements::refusesOutputsOfOtherInputs_data()
@@ -144,10 +146,10 @@ void TestPlacements::refusesOutputsOfOtherInputs()
     std::vector<InputFile> inputs;
     for (const QByteArray &name : names)
         inputs.push_back(input(name, name));
-    const std::vector<PlannedFile> files = tunovo::cli::makePlacement(options)->plan(inputs);
+    tunovo::cli::makePlacement(options)->plan(inputs);
     QStringList found;
-    for (const PlannedFile &file : files)
-        found.append(reasonOf(file));
+    for (const InputFile &planned : inputs)
+        found.append(reasonOf(planned));
     reasons.replaceInStrings(u("DIR"), dir.path()); // messages show paths completed
     QCOMPARE(found, reasons);
 }
@@ -177,8 +179,10 @@ void TestPlacements::dryRunChecksAsItsPlacement()
     options.dryRun = true;
     const std::unique_ptr<tunovo::cli::OutputPlacement> dryRun =
         tunovo::cli::makePlacement(options);
-    const std::vector<PlannedFile> files = dryRun->plan({ input(song, "song.lrc") });
-    const tunovo::cli::Checked checked = dryRun->check(files.front());
+    std::vector<InputFile> inputs { input(song, "song.lrc") };
+    dryRun->plan(inputs);
+    const tunovo::cli::Checked checked =
+        dryRun->check(inputs.front(), dryRun->outputOf(inputs.front()));
     if (reason.isEmpty()) {
         QVERIFY(std::holds_alternative<tunovo::cli::Target>(checked));
     } else {

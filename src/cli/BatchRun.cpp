@@ -85,28 +85,28 @@ public:
     { }
 
     // Thread-safe: it changes nothing it holds. Memory running out fails this file alone.
-    Outcome operator()(const PlannedFile &file) const
+    Outcome operator()(const InputFile &input) const
     {
         try {
-            return process(file);
+            return process(input);
         } catch (const std::bad_alloc &) {
-            return Failed { { file.input.path, QStringLiteral("Not enough memory") } };
+            return Failed { { input.path, QStringLiteral("Not enough memory") } };
         }
     }
 
 private:
-    Outcome process(const PlannedFile &file) const
+    Outcome process(const InputFile &input) const
     {
-        if (file.refused)
+        if (input.refused)
             return std::visit([](const auto &refusal) -> Outcome { return refusal; },
-                              *file.refused);
-        Checked checked = m_placement.check(file);
+                              *input.refused);
+        const QByteArray output = m_placement.outputOf(input);
+        Checked checked = m_placement.check(input, output);
         if (auto *skipped = std::get_if<Skipped>(&checked))
             return std::move(*skipped);
         if (auto *failed = std::get_if<Failed>(&checked))
             return std::move(*failed);
         const Target &target = std::get<Target>(checked);
-        const InputFile &input = file.input;
 
         Result<LyricsRead> read = readInput(input);
         if (!read.ok()) {
@@ -149,11 +149,11 @@ private:
             return failed(input, lines.error());
 
         Result<QByteArray> bytes =
-            encodeText(textFromLines(lines.value()), m_options.format, file.output);
+            encodeText(textFromLines(lines.value()), m_options.format, output);
         lines.value().clear();
         if (!bytes.ok())
             return failed(input, bytes.error());
-        Outcome outcome = m_placement.prepare(file, target, std::move(bytes.value()));
+        Outcome outcome = m_placement.prepare(input, output, target, std::move(bytes.value()));
         if (QString *said = warningOf(outcome))
             *said = warning;
         return outcome;
@@ -227,12 +227,13 @@ int runBatch(const CliOptions &options)
     }
 
     const std::unique_ptr<OutputPlacement> placement = makePlacement(options);
-    const std::vector<PlannedFile> files = placement->plan(listInputs(options));
+    std::vector<InputFile> inputs = listInputs(options);
+    placement->plan(inputs);
     StandardOutput standardOutput;
-    OrderedRun<PlannedFile, Outcome> run(options.jobs, files);
+    OrderedRun<InputFile, Outcome> run(options.jobs, inputs);
     // Before the workers start, so that they inherit the blocked signals.
     StopSignals stopSignals([&run] { run.stop(); });
-    ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO) == 1, files.size());
+    ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO) == 1, inputs.size());
     Counts counts;
     const auto say = [&](const Problem &problem) {
         if (!problem.reason.isEmpty()) {
@@ -262,14 +263,14 @@ int runBatch(const CliOptions &options)
         writeError(encodeSystemText(QStringLiteral("tunovo-cli: %1\n").arg(text)));
     };
     const bool completed =
-        run.run(std::cref(work), notice, [&](const PlannedFile &file, Outcome &outcome) {
-            const QByteArray &path = file.input.path;
+        run.run(std::cref(work), notice, [&](const InputFile &input, Outcome &outcome) {
+            const QByteArray &path = input.path;
             if (const QString *warning = warningOf(outcome); warning && !warning->isEmpty()) {
                 progress.clear();
                 sayProblem(path, *warning);
             }
             if (auto *staged = std::get_if<Staged>(&outcome)) {
-                settle(placement->publish(file, *staged));
+                settle(placement->publish(input, *staged));
             } else if (const auto *stream = std::get_if<ToStream>(&outcome)) {
                 if (!stream->bytes.isEmpty())
                     progress.makeRoomFor(STDOUT_FILENO);
@@ -285,7 +286,7 @@ int runBatch(const CliOptions &options)
         });
     // A signal that comes once every input is reported stops nothing: the run ends as it would
     // have, and says its real result.
-    const bool stopped = !completed && done < files.size();
+    const bool stopped = !completed && done < inputs.size();
     settle(placement->finish(!stopped && !standardOutput.isBroken()));
     progress.clear();
 

@@ -8,20 +8,26 @@ DryRun::DryRun(std::unique_ptr<OutputPlacement> placement)
     : m_placement(std::move(placement))
 { }
 
-std::vector<PlannedFile> DryRun::plan(std::vector<InputFile> inputs)
+void DryRun::plan(std::vector<InputFile> &inputs)
 {
-    return m_placement->plan(std::move(inputs));
+    m_placement->plan(inputs);
 }
 
-Checked DryRun::check(const PlannedFile &file) const
+QByteArray DryRun::fileOutputOf(const InputFile &input) const
 {
-    return m_placement->check(file);
+    return m_placement->outputOf(input);
 }
 
-Outcome DryRun::prepare(const PlannedFile &file, const Target &, QByteArray) const
+Checked DryRun::check(const InputFile &input, const QByteArray &output) const
 {
-    const QByteArray source = file.input.isStandardInput() ? "standard input" : file.input.path;
-    const QByteArray destination = file.output.isEmpty() ? "standard output" : file.output;
+    return m_placement->check(input, output);
+}
+
+Outcome DryRun::prepare(const InputFile &input, const QByteArray &output, const Target &,
+                        QByteArray) const
+{
+    const QByteArray source = input.isStandardInput() ? "standard input" : input.path;
+    const QByteArray destination = output.isEmpty() ? "standard output" : output;
     return ToStream { {}, terminalText(source) + " -> " + terminalText(destination) + '\n' };
 }
 

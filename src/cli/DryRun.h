@@ -13,12 +13,13 @@ class DryRun final : public OutputPlacement
 public:
     explicit DryRun(std::unique_ptr<OutputPlacement> placement);
 
-    std::vector<PlannedFile> plan(std::vector<InputFile> inputs) override;
-    Checked check(const PlannedFile &file) const override;
-    Outcome prepare(const PlannedFile &file, const Target &target, QByteArray bytes) const override;
+    void plan(std::vector<InputFile> &inputs) override;
+    Checked check(const InputFile &input, const QByteArray &output) const override;
+    Outcome prepare(const InputFile &input, const QByteArray &output, const Target &target,
+                    QByteArray bytes) const override;
 
 protected:
-    QByteArray outputOf(const InputFile &) const override { return {}; }
+    QByteArray fileOutputOf(const InputFile &input) const override;
 
 private:
     std::unique_ptr<OutputPlacement> m_placement;

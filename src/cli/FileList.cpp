@@ -38,12 +38,14 @@ struct Walk
     // outputs, and walking it would nest every run's outputs one level deeper.
     std::optional<std::pair<dev_t, ino_t>> outputFolder;
 
-    void addFile(const QByteArray &path, const QByteArray &relative,
+    // relativeFrom: where in path the part of it that -o keeps starts; relativeSize its length.
+    void addFile(const QByteArray &path, qsizetype relativeFrom, qsizetype relativeSize,
                  std::optional<ExpectedFile> seen)
     {
         InputFile input;
         input.path = path;
-        input.relative = relative;
+        input.relativeFrom = relativeFrom;
+        input.relativeSize = relativeSize;
         input.seen = seen;
         inputs.push_back(std::move(input));
     }
@@ -52,7 +54,7 @@ struct Walk
     {
         InputFile input;
         input.path = path;
-        input.failed = Failed { { path, reason } };
+        input.refused = Failed { { path, reason } };
         inputs.push_back(std::move(input));
     }
 
@@ -85,7 +87,8 @@ struct Walk
                 walkFolder(path, below);
             else if (S_ISREG(status.st_mode) &&
                      (isLyricsName(name) || (options.audio && isAudioFileName(name)))) {
-                addFile(path, below, ExpectedFile { identityOf(status), false });
+                addFile(path, path.size() - below.size(), below.size(),
+                        ExpectedFile { identityOf(status), false });
                 inputs.back().foundByWalk = true;
             }
         }
@@ -95,7 +98,7 @@ struct Walk
     void addNamed(const QByteArray &path)
     {
         if (path == "-") {
-            inputs.push_back({ path, {}, {}, {}, false });
+            inputs.push_back({ path, {}, {}, 0, 0, false });
             return;
         }
         struct stat status
@@ -116,7 +119,8 @@ struct Walk
         std::optional<ExpectedFile> seen;
         if (exists && S_ISREG(status.st_mode))
             seen = ExpectedFile { identityOf(status), true };
-        addFile(path, name.mid(name.lastIndexOf('/') + 1), seen);
+        const qsizetype from = name.lastIndexOf('/') + 1;
+        addFile(path, from, name.size() - from, seen);
     }
 };
 

@@ -16,15 +16,19 @@ namespace tunovo::cli {
 struct InputFile
 {
     QByteArray path; // as reached from the command line; "-" for standard input
-    // Its path below the folder named on the command line, or its bare name when named itself.
-    QByteArray relative;
-    // Set when the walk failed it: a folder without -r, a folder it cannot read.
-    std::optional<Failed> failed;
+    // Set when it is decided before it is read: by the walk (a folder without -r, a folder it
+    // cannot read) or by the placement (an output that another file of the run has).
+    std::optional<Refusal> refused;
     // The file the walk found, which is the one read: unset when the name reached nothing then.
     std::optional<ExpectedFile> seen;
+    // Where in path its path below the folder named on the command line is, or its bare name when
+    // it was named itself: a place in path rather than a copy, since every input is held at once.
+    qsizetype relativeFrom = 0;
+    qsizetype relativeSize = 0;
     bool foundByWalk = false; // not named: an audio file without lyrics is then no input
 
     bool isStandardInput() const { return path == "-"; }
+    QByteArray relative() const { return path.mid(relativeFrom, relativeSize); }
 };
 
 // Every input in the order it is processed. Folders are walked with -r: every *.lrc below them

@@ -67,29 +67,26 @@ QByteArray FilePlacement::withTextExtension(const QByteArray &path) const
     return withExtension(path, m_keepsTags ? ".lrc" : ".txt");
 }
 
-std::vector<PlannedFile> FilePlacement::plan(std::vector<InputFile> inputs)
+void FilePlacement::plan(std::vector<InputFile> &inputs)
 {
     for (const InputFile &input : inputs) {
         // The files the walk saw are the ones read, so they are what must stay.
         if (input.seen)
             m_inputs.emplace(input.seen->identity, input.path);
     }
-    std::vector<PlannedFile> files = OutputPlacement::plan(std::move(inputs));
-    refuseSharedOutputs(files);
-    return files;
+    refuseSharedOutputs(inputs, *this);
 }
 
-Checked FilePlacement::check(const PlannedFile &file) const
+Checked FilePlacement::check(const InputFile &input, const QByteArray &output) const
 {
     Target target;
-    if (file.output.isEmpty()) // standard input's text, for standard output
+    if (output.isEmpty()) // standard input's text, for standard output
         return target;
-    const InputFile &input = file.input;
-    if (::lstat(file.output.constData(), &target.status) != 0)
+    if (::lstat(output.constData(), &target.status) != 0)
         return target; // free, or a failure that the write will name
     target.identity = identityOf(target.status);
-    const auto skip = [&](const QString &reason) { return Skipped { { file.output, reason } }; };
-    const auto fail = [&](const QString &reason) { return Failed { { file.output, reason } }; };
+    const auto skip = [&](const QString &reason) { return Skipped { { output, reason } }; };
+    const auto fail = [&](const QString &reason) { return Failed { { output, reason } }; };
     if (S_ISLNK(target.status.st_mode)) {
         if (!m_force)
             return skip(QStringLiteral("It is a symbolic link (use -f to "
@@ -125,46 +122,47 @@ Checked FilePlacement::check(const PlannedFile &file) const
     return target;
 }
 
-Outcome FilePlacement::prepare(const PlannedFile &file, const Target &target,
+Outcome FilePlacement::prepare(const InputFile &, const QByteArray &output, const Target &target,
                                QByteArray bytes) const
 {
-    if (file.output.isEmpty())
+    if (output.isEmpty())
         return ToStream { {}, std::move(bytes) };
-    const auto fail = [&](const Error &error) { return Failed { { file.output, error.reason } }; };
-    if (const Result<void> made = prepareFolder(file.output); !made.ok())
+    const auto fail = [&](const Error &error) { return Failed { { output, error.reason } }; };
+    if (const Result<void> made = prepareFolder(output); !made.ok())
         return fail(made.error());
     Result<StagedFile> staged =
-        StagedFile::stage(file.output, bytes, target.replacesFile ? &target.status : nullptr);
+        StagedFile::stage(output, bytes, target.replacesFile ? &target.status : nullptr);
     if (!staged.ok())
         return fail(staged.error());
     return Staged { {}, std::move(staged).value(), target.replaces, target.identity };
 }
 
-Settlements FilePlacement::publish(const PlannedFile &file, Staged &staged)
+Settlements FilePlacement::publish(const InputFile &input, Staged &staged)
 {
+    const QByteArray output = staged.file.target();
     const Result<struct stat> status = staged.file.status();
     if (!status.ok())
-        return { Failed { { file.output, status.error().reason } } };
-    const Skipped earlier { { file.input.path, earlierOutput(file.output) } };
+        return { Failed { { output, status.error().reason } } };
+    const auto earlier = [&] { return Skipped { { input.path, earlierOutput(output) } }; };
     if (staged.replaces) {
         if (m_writtenFiles.contains(staged.replaced))
-            return { earlier };
-        return m_batch.add(file.input.path, std::move(staged.file), identityOf(status.value()),
+            return { earlier() };
+        return m_batch.add(input.path, std::move(staged.file), identityOf(status.value()),
                            staged.replaced, m_writtenFiles);
     }
     const Result<bool> created = staged.file.createIfFree();
     if (!created.ok())
-        return { Failed { { file.output, created.error().reason } } };
+        return { Failed { { output, created.error().reason } } };
     if (!created.value()) {
         struct stat now
         { };
-        if (::lstat(file.output.constData(), &now) == 0 && m_writtenFiles.contains(identityOf(now)))
-            return { earlier };
-        return { Skipped { { file.output, QStringLiteral("It exists (use -f to replace it)") } } };
+        if (::lstat(output.constData(), &now) == 0 && m_writtenFiles.contains(identityOf(now)))
+            return { earlier() };
+        return { Skipped { { output, QStringLiteral("It exists (use -f to replace it)") } } };
     }
     m_written.emplace(status->st_dev, staged.file.folder());
     m_writtenFiles.insert(identityOf(status.value()));
-    return { Written { file.input.path } };
+    return { Written { input.path } };
 }
 
 Settlements FilePlacement::finish(bool completed)
@@ -185,7 +183,7 @@ Settlements FilePlacement::finish(bool completed)
     return settled;
 }
 
-QByteArray BesideInputs::outputOf(const InputFile &input) const
+QByteArray BesideInputs::fileOutputOf(const InputFile &input) const
 {
     return withTextExtension(input.path);
 }
@@ -195,9 +193,9 @@ IntoFolder::IntoFolder(const CliOptions &options)
     , m_folder(options.outputDir)
 { }
 
-QByteArray IntoFolder::outputOf(const InputFile &input) const
+QByteArray IntoFolder::fileOutputOf(const InputFile &input) const
 {
-    return m_folder + '/' + withTextExtension(input.relative);
+    return m_folder + '/' + withTextExtension(input.relative());
 }
 
 Result<void> IntoFolder::prepareFolder(const QByteArray &output) const

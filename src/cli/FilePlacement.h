@@ -25,10 +25,11 @@ class FilePlacement : public OutputPlacement
 public:
     explicit FilePlacement(const CliOptions &options);
 
-    std::vector<PlannedFile> plan(std::vector<InputFile> inputs) override;
-    Checked check(const PlannedFile &file) const override;
-    Outcome prepare(const PlannedFile &file, const Target &target, QByteArray bytes) const override;
-    Settlements publish(const PlannedFile &file, Staged &staged) override;
+    void plan(std::vector<InputFile> &inputs) override;
+    Checked check(const InputFile &input, const QByteArray &output) const override;
+    Outcome prepare(const InputFile &input, const QByteArray &output, const Target &target,
+                    QByteArray bytes) const override;
+    Settlements publish(const InputFile &input, Staged &staged) override;
     Settlements finish(bool completed) override;
 
 protected:
@@ -55,7 +56,7 @@ public:
     using FilePlacement::FilePlacement;
 
 protected:
-    QByteArray outputOf(const InputFile &input) const override;
+    QByteArray fileOutputOf(const InputFile &input) const override;
 };
 
 // -o: each output below the folder, where its input is below the folder named (a file named
@@ -66,7 +67,7 @@ public:
     explicit IntoFolder(const CliOptions &options);
 
 protected:
-    QByteArray outputOf(const InputFile &input) const override;
+    QByteArray fileOutputOf(const InputFile &input) const override;
     Result<void> prepareFolder(const QByteArray &output) const override;
 
 private:
@@ -80,7 +81,7 @@ public:
     using FilePlacement::FilePlacement;
 
 protected:
-    QByteArray outputOf(const InputFile &input) const override { return input.path; }
+    QByteArray fileOutputOf(const InputFile &input) const override { return input.path; }
     bool replacesItsInput() const override { return true; }
 };
 

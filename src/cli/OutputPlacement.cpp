@@ -6,28 +6,15 @@
 
 namespace tunovo::cli {
 
-std::vector<PlannedFile> OutputPlacement::plan(std::vector<InputFile> inputs)
-{
-    std::vector<PlannedFile> files;
-    files.reserve(inputs.size());
-    for (InputFile &input : inputs) {
-        PlannedFile file;
-        if (!input.isStandardInput() && !input.failed)
-            file.output = outputOf(input);
-        if (input.failed)
-            file.refused = std::move(*input.failed);
-        file.input = std::move(input);
-        files.push_back(std::move(file));
-    }
-    return files;
-}
+void OutputPlacement::plan(std::vector<InputFile> &)
+{ }
 
-Checked OutputPlacement::check(const PlannedFile &) const
+Checked OutputPlacement::check(const InputFile &, const QByteArray &) const
 {
     return Target {};
 }
 
-Settlements OutputPlacement::publish(const PlannedFile &, Staged &)
+Settlements OutputPlacement::publish(const InputFile &, Staged &)
 {
     return {};
 }

@@ -36,15 +36,15 @@ void ReplacementBatch::drop()
 Settlements ReplacementBatch::commit(FileIdentities &written)
 {
     // The new bytes are durable before any old file goes.
-    std::map<dev_t, QString> synced; // to why the sync failed
+    std::map<dev_t, QString> fileSystems; // to why their sync failed
     std::vector<dev_t> devices;
     for (const Replacement &replacement : m_waiting) {
         const Result<struct stat> status = replacement.file.status();
         const dev_t device = status.ok() ? status->st_dev : 0;
         devices.push_back(device);
-        if (!synced.count(device)) {
+        if (!fileSystems.count(device)) {
             const Result<void> fileSystem = replacement.file.syncFileSystem();
-            synced.emplace(device, fileSystem.ok() ? QString() : fileSystem.error().reason);
+            fileSystems.emplace(device, fileSystem.ok() ? QString() : fileSystem.error().reason);
         }
     }
     // Replacements of one file (two outputs that are one name on the disk) are done in input
@@ -67,7 +67,7 @@ Settlements ReplacementBatch::commit(FileIdentities &written)
                                const std::vector<std::size_t> &group) -> std::optional<Settled> {
         Replacement &replacement = m_waiting[index];
         const QByteArray &output = replacement.file.target();
-        if (const QString &failed = synced[devices[index]]; !failed.isEmpty())
+        if (const QString &failed = fileSystems.at(devices[index]); !failed.isEmpty())
             return Failed { { output, failed } };
         struct stat now
         { };

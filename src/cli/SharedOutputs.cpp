@@ -106,7 +106,7 @@ QString earlierOutput(const QByteArray &output)
         .arg(displayPath(output));
 }
 
-void refuseSharedOutputs(std::vector<PlannedFile> &files)
+void refuseSharedOutputs(std::vector<InputFile> &inputs, const OutputPlacement &placement)
 {
     // Two inputs that would write one file, or an output that is another input of this run, would
     // make the result depend on which file is done first; the later one is skipped instead. Paths
@@ -116,41 +116,45 @@ void refuseSharedOutputs(std::vector<PlannedFile> &files)
     using Key = std::pair<std::size_t, std::size_t>; // hash of the file's place, input index
     std::vector<Key> sources;
     std::vector<Key> outputs;
-    for (std::size_t index = 0; index < files.size(); ++index) {
-        const PlannedFile &file = files[index];
-        if (file.refused || file.input.isStandardInput())
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+        const InputFile &input = inputs[index];
+        if (input.refused || input.isStandardInput())
             continue;
-        sources.emplace_back(qHash(disk.of(file.input.path)), index);
-        if (!file.output.isEmpty())
-            outputs.emplace_back(qHash(disk.of(file.output)), index);
+        sources.emplace_back(qHash(disk.of(input.path)), index);
+        if (const QByteArray output = placement.outputOf(input); !output.isEmpty())
+            outputs.emplace_back(qHash(disk.of(output)), index);
     }
     std::sort(sources.begin(), sources.end());
     std::sort(outputs.begin(), outputs.end());
     // The inputs in `keys` whose path (or output) is spelt `path`, the hash found first.
-    auto matches = [&files, &disk](const std::vector<Key> &keys, const QByteArray &path,
-                                   bool ofOutput, auto accept) {
+    auto matches = [&](const std::vector<Key> &keys, const QByteArray &path, bool ofOutput,
+                       auto accept) {
         const std::size_t hash = qHash(path);
         for (auto it = std::lower_bound(keys.begin(), keys.end(), Key { hash, 0 });
              it != keys.end() && it->first == hash; ++it) {
-            const PlannedFile &other = files[it->second];
-            if (accept(it->second) && disk.of(ofOutput ? other.output : other.input.path) == path)
+            const InputFile &other = inputs[it->second];
+            if (accept(it->second) &&
+                disk.of(ofOutput ? placement.outputOf(other) : other.path) == path)
                 return true;
         }
         return false;
     };
-    for (std::size_t index = 0; index < files.size(); ++index) {
-        PlannedFile &file = files[index];
-        if (file.refused || file.output.isEmpty())
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+        InputFile &input = inputs[index];
+        if (input.refused)
             continue;
-        const QByteArray output = disk.of(file.output);
-        const bool itself = output == disk.of(file.input.path);
-        if (matches(outputs, output, true, [index](std::size_t other) { return other < index; }))
-            file.refused = Skipped { { file.input.path, earlierOutput(file.output) } };
-        else if (!itself && matches(sources, output, false, [](std::size_t) { return true; }))
-            file.refused = Skipped {
-                { file.input.path,
+        const QByteArray output = placement.outputOf(input);
+        if (output.isEmpty())
+            continue;
+        const QByteArray place = disk.of(output);
+        const bool itself = place == disk.of(input.path);
+        if (matches(outputs, place, true, [index](std::size_t other) { return other < index; }))
+            input.refused = Skipped { { input.path, earlierOutput(output) } };
+        else if (!itself && matches(sources, place, false, [](std::size_t) { return true; }))
+            input.refused = Skipped {
+                { input.path,
                   QStringLiteral("\"%1\" is the output, and it is also an input of this run")
-                      .arg(displayPath(file.output)) }
+                      .arg(displayPath(output)) }
             };
     }
 }

@@ -13,7 +13,7 @@ namespace tunovo::cli {
 // linked folder is the folder it leads to; case is folded where the file system ignores it) like
 // the output of an earlier file, or like another input of this run: the result would otherwise
 // depend on which file is done first. The later one is skipped.
-void refuseSharedOutputs(std::vector<PlannedFile> &files);
+void refuseSharedOutputs(std::vector<InputFile> &inputs, const OutputPlacement &placement);
 
 // Why a file is skipped whose output an earlier file of this run wrote.
 QString earlierOutput(const QByteArray &output);

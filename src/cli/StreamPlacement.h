@@ -8,13 +8,14 @@ namespace tunovo::cli {
 class StreamPlacement final : public OutputPlacement
 {
 public:
-    Outcome prepare(const PlannedFile &, const Target &, QByteArray bytes) const override
+    Outcome prepare(const InputFile &, const QByteArray &, const Target &,
+                    QByteArray bytes) const override
     {
         return ToStream { {}, std::move(bytes) };
     }
 
 protected:
-    QByteArray outputOf(const InputFile &) const override { return {}; }
+    QByteArray fileOutputOf(const InputFile &) const override { return {}; }
 };
 
 } // namespace tunovo::cli
