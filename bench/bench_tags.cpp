@@ -25,17 +25,6 @@
 
 namespace {
 
-QString timeTag(qint64 centiseconds, bool withFraction)
-{
-    const qint64 seconds = centiseconds / 100;
-    QString tag = QStringLiteral("[%1:%2")
-                      .arg(seconds / 60 % 100, 2, 10, QLatin1Char('0'))
-                      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    if (withFraction)
-        tag += QStringLiteral(".%1").arg(centiseconds % 100, 2, 10, QLatin1Char('0'));
-    return tag + QLatin1Char(']');
-}
-
 // LRC lines: mostly [mm:ss.xx], some [mm:ss], some sung twice with two tags; `words` limits the
 // length of the sung text.
 QByteArray lrc(qint64 lines, qint64 maxBytes, int words)
@@ -45,9 +34,9 @@ QByteArray lrc(qint64 lines, qint64 maxBytes, int words)
     qint64 time = 0;
     for (qint64 line = 0; line < lines && bytes.size() < maxBytes; ++line) {
         time += 150 + sequence.below(400);
-        QString text = timeTag(time, sequence.below(5) != 0);
+        QString text = bench::timeTag(time, sequence.below(5) != 0);
         if (sequence.below(8) == 0)
-            text += timeTag(time + 6000, true);
+            text += bench::timeTag(time + 6000, true);
         for (int word = 1 + sequence.below(words); word > 0; --word)
             text += bench::words().at(sequence.below(int(bench::words().size())));
         text += QLatin1Char('\n');
@@ -64,7 +53,7 @@ QByteArray taggedLine(qint64 size)
     qint64 time = 0;
     while (line.size() < size) {
         time += 37;
-        QString piece = timeTag(time, true);
+        QString piece = bench::timeTag(time, true);
         for (int word = 1 + sequence.below(3); word > 0; --word)
             piece += bench::words().at(sequence.below(int(bench::words().size())));
         line += piece.toUtf8();
