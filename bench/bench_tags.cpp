@@ -9,6 +9,7 @@
 //     and prints one line per measure and run: "NAME MILLISECONDS".
 
 #include "BenchText.h"
+#include "TimeTagReference.h"
 
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsText.h"
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstring>
@@ -95,21 +95,6 @@ int writeFiles(const QString &directory)
     return ok ? 0 : 1;
 }
 
-void regExpPasses(QStringList &lines)
-{
-    for (const QString &pattern : { tunovo::shortTimeTagPattern, tunovo::longTimeTagPattern }) {
-        const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
-        for (QString &line : lines) {
-            QList<QRegularExpressionMatch> matches;
-            auto iterator = expression.globalMatch(line);
-            while (iterator.hasNext())
-                matches.append(iterator.next());
-            for (auto match = matches.crbegin(); match != matches.crend(); ++match)
-                line.remove(match->capturedStart(), match->capturedLength());
-        }
-    }
-}
-
 QStringList deepCopy(const QStringList &lines)
 {
     QStringList copy;
@@ -129,7 +114,7 @@ int timePasses(const QString &path, int runs)
     const QByteArray bytes = file.readAll();
     const QStringList lines = tunovo::decodeLines(bytes).lines;
     QStringList expected = deepCopy(lines);
-    regExpPasses(expected);
+    reference::windowTagPasses(expected);
 
     const auto report = [](const char *name, const QElapsedTimer &timer) {
         std::printf("%s %.3f\n", name, bench::milliseconds(timer));
@@ -149,7 +134,7 @@ int timePasses(const QString &path, int runs)
 
         QStringList slow = deepCopy(lines);
         timer.restart();
-        regExpPasses(slow);
+        reference::windowTagPasses(slow);
         report("regexp", timer);
 
         timer.restart();
