@@ -33,17 +33,6 @@ struct Sample
     qint64 bytes = 0;
 };
 
-QString timeTag(qint64 centiseconds, bool withFraction)
-{
-    const qint64 seconds = centiseconds / 100;
-    QString tag = QStringLiteral("[%1:%2")
-                      .arg(seconds / 60 % 100, 2, 10, QLatin1Char('0'))
-                      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    if (withFraction)
-        tag += QStringLiteral(".%1").arg(centiseconds % 100, 2, 10, QLatin1Char('0'));
-    return tag + QLatin1Char(']');
-}
-
 // An LRC file: mostly [mm:ss.xx] lines, some [mm:ss], some lines sung twice with two tags. Stops
 // at maxLines, or before the file would pass maxBytes.
 Sample writeLrc(const QString &directory, const QString &name, const char *encoding,
@@ -56,9 +45,9 @@ Sample writeLrc(const QString &directory, const QString &name, const char *encod
     qint64 time = 0;
     while (lines < maxLines) {
         time += 150 + sequence.below(400);
-        QString line = timeTag(time, sequence.below(5) != 0);
+        QString line = bench::timeTag(time, sequence.below(5) != 0);
         if (sequence.below(8) == 0)
-            line += timeTag(time + 6000, true);
+            line += bench::timeTag(time + 6000, true);
         line += bench::lyricLine(sequence);
         line += QStringLiteral("\r\n");
         const QByteArray encoded = encoder.encode(line);
