@@ -1,4 +1,4 @@
-// Time to read a lyrics file: the core alone (readLyricsFile + removeWindowTags) and the whole
+// Time to read a lyrics file: the core alone (readLyrics + removeWindowTags) and the whole
 // window load (TForm1 built with the file, shown), on generated LRC files from 1,000 lines up to
 // the size limit, in UTF-8 and GB18030.
 //
@@ -80,7 +80,7 @@ double coreLoad(const Sample &sample)
     while (runs.size() < 3 || (spent < 500 && runs.size() < 1000)) {
         QElapsedTimer timer;
         timer.start();
-        tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(sample.path);
+        tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyrics({ sample.path });
         tunovo::removeWindowTags(read.value().lines);
         runs.push_back(bench::milliseconds(timer));
         spent += runs.back();

@@ -5,7 +5,7 @@
 //       floor    memchr through the UTF-8 bytes, for a byte they do not hold
 //       tunovo   removeWindowTags on the decoded lines (a fresh copy of them each run, not timed)
 //       regexp   the same passes done with QRegularExpression, as before the matcher of our own
-//       core     decodeLines and removeWindowTags together, from the bytes
+//       core     decodeText, splitTextLines and removeWindowTags together, from the bytes
 //     and prints one line per measure and run: "NAME MILLISECONDS".
 
 #include "BenchText.h"
@@ -64,9 +64,9 @@ QByteArray taggedLine(qint64 size)
 // The text the window shows for these bytes: tags removed, every line followed by "\n".
 QByteArray shownText(const QByteArray &bytes)
 {
-    tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
-    tunovo::removeWindowTags(decoded.lines);
-    return tunovo::textFromLines(decoded.lines).toUtf8();
+    QStringList lines = tunovo::splitTextLines(tunovo::decodeText(bytes).text);
+    tunovo::removeWindowTags(lines);
+    return tunovo::textFromLines(lines).toUtf8();
 }
 
 bool write(const QString &path, const QByteArray &bytes)
@@ -112,7 +112,7 @@ int timePasses(const QString &path, int runs)
         return 1;
     }
     const QByteArray bytes = file.readAll();
-    const QStringList lines = tunovo::decodeLines(bytes).lines;
+    const QStringList lines = tunovo::splitTextLines(tunovo::decodeText(bytes).text);
     QStringList expected = deepCopy(lines);
     reference::windowTagPasses(expected);
 
@@ -138,11 +138,11 @@ int timePasses(const QString &path, int runs)
         report("regexp", timer);
 
         timer.restart();
-        tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
-        tunovo::removeWindowTags(decoded.lines);
+        QStringList core = tunovo::splitTextLines(tunovo::decodeText(bytes).text);
+        tunovo::removeWindowTags(core);
         report("core", timer);
 
-        if (!clean || fast != expected || slow != expected || decoded.lines != expected) {
+        if (!clean || fast != expected || slow != expected || core != expected) {
             std::fprintf(stderr, "the passes disagree\n");
             return 1;
         }

@@ -330,7 +330,7 @@ QByteArray latin1FrameEncoding(QByteArrayView bytes)
         if ((decoded.encoding == TextEncoding::Gb18030 || decoded.encoding == TextEncoding::Big5) &&
             decoded.loss.undecodableOffset < 0 && decoded.loss.zeroOffset < 0 &&
             readsAsCommonChinese(decoded.text))
-            return encodingName(decoded.encoding);
+            return decoded.encodingName;
     }
     return QByteArrayLiteral("ISO-8859-1");
 }
