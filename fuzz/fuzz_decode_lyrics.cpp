@@ -193,10 +193,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         checkLoss(bytes, named.loss, named.text.contains(QChar::ReplacementCharacter));
     }
 
-    const QStringList before = decoded.lines;
-    tunovo::removeWindowTags(decoded.lines);
-    check(decoded.lines.size() == before.size());
-    for (qsizetype i = 0; i < before.size(); ++i)
-        check(decoded.lines.at(i) == fuzz::referenceTagPasses(before.at(i)));
+    QStringList cleaned = lines;
+    tunovo::removeWindowTags(cleaned);
+    check(cleaned.size() == lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        check(cleaned.at(i) == fuzz::referenceTagPasses(lines.at(i)));
     return 0;
 }
