@@ -45,8 +45,9 @@ QString describe(const CliOptions &options)
         parts << u("recursive");
     if (!options.fromEncoding.isEmpty())
         parts << u("from=") + QString::fromLatin1(options.fromEncoding);
-    if (options.tags != TagMode::All)
-        parts << (options.tags == TagMode::Window ? u("window-tags") : u("keep-tags"));
+    if (options.tags != tunovo::TagRules::EveryForm)
+        parts << (options.tags == tunovo::TagRules::WindowPasses ? u("window-tags")
+                                                                 : u("keep-tags"));
     if (options.sungOrder)
         parts << u("sung-order");
     if (options.script)
@@ -128,6 +129,30 @@ QList<QList<QByteArray>> exampleCommands(const QString &text)
     return commands;
 }
 
+// The option as a command line gives it, with a value it accepts.
+QList<QByteArray> given(OptionId id)
+{
+    const OptionEntry &option = optionEntry(id);
+    const QByteArray name = QByteArray("--") + option.name;
+    switch (option.kind) {
+    case ValueKind::None:
+        return { name };
+    case ValueKind::Word:
+        return { name, QByteArray(option.completions).split(' ').constFirst() };
+    case ValueKind::Number:
+        return { name, "2" };
+    case ValueKind::File:
+    case ValueKind::Folder:
+        break;
+    }
+    return { name, "out" };
+}
+
+QString longName(OptionId id)
+{
+    return u("--") + QLatin1String(optionEntry(id).name);
+}
+
 } // namespace
 
 class TestCliOptions final : public QObject
@@ -140,6 +165,9 @@ private slots:
     void parses();
     void refusesUsageErrors_data();
     void refusesUsageErrors();
+    void enforcesTheTablesRules_data();
+    void enforcesTheTablesRules();
+    void helpAndManPageStateTheTablesRules();
     void decodesValuesInTheLocalesEncoding();
     void showsHelpAndVersion();
     void generatedFilesNameTheTablesOptions_data();
@@ -165,7 +193,21 @@ void TestCliOptions::tableIsWellFormed()
         QCOMPARE(QByteArray(option.completions).isEmpty(), option.kind != ValueKind::Word);
         QVERIFY2(!QByteArray(option.help).contains('\n') && QByteArray(option.help).size() <= 72,
                  option.help);
+        // Only --help and --version end the run instead of setting an option.
+        QCOMPARE(option.apply == nullptr,
+                 option.id == OptionId::Help || option.id == OptionId::Version);
+        for (const std::vector<OptionId> &need : option.needs) {
+            QVERIFY2(!need.empty(), qPrintable(name));
+            // Never itself, nor an option it cannot be combined with.
+            for (const OptionId needed : need)
+                QVERIFY2(
+                    needed != option.id &&
+                        (option.oneOf == OneOf::None || optionEntry(needed).oneOf != option.oneOf),
+                    qPrintable(name));
+        }
     }
+    // Every OptionId has its entry; Version is the last of them.
+    QCOMPARE(optionTable().size(), std::size_t(OptionId::Version) + 1);
     // Every name the shells offer must be one the command takes.
     for (OptionId id : { OptionId::FromEncoding, OptionId::Encoding }) {
         for (const QByteArray &name : QByteArray(optionEntry(id).completions).split(' ')) {
@@ -262,9 +304,21 @@ void TestCliOptions::refusesUsageErrors_data()
         << Args { "--in-place", "-f", "a" } << u("--in-place needs --keep-tags");
     QTest::newRow("--in-place without -f")
         << Args { "--keep-tags", "--in-place", "a" } << u("--in-place needs -f/--force");
-    QTest::newRow("-o with --stdout")
-        << Args { "-o", "out", "--stdout", "a" }
-        << u("Only one of -o/--output-dir, --stdout and --in-place can be given");
+    QTest::newRow("-o with --stdout") << Args { "-o", "out", "--stdout", "a" }
+                                      << u("-o/--output-dir and --stdout cannot be combined");
+    QTest::newRow("--in-place with -o") << Args { "--keep-tags", "-f", "--in-place", "-oout", "a" }
+                                        << u("-o/--output-dir and --in-place cannot be combined");
+    QTest::newRow("--stdout with --in-place, whatever else is missing")
+        << Args { "--in-place", "--stdout", "a" }
+        << u("--stdout and --in-place cannot be combined");
+    QTest::newRow("all three placements") << Args { "--in-place", "--stdout", "-o", "out", "a" }
+                                          << u("-o/--output-dir and --stdout cannot be combined");
+    QTest::newRow("--audio without -r")
+        << Args { "--audio", "a" } << u("--audio needs -r/--recursive");
+    QTest::newRow("--in-place without either")
+        << Args { "--in-place", "a" } << u("--in-place needs --keep-tags");
+    QTest::newRow("-j twice") << Args { "-j1", "--jobs=2", "a" }
+                              << u("-j/--jobs is given more than once");
     QTest::newRow("-o with an empty folder")
         << Args { "--output-dir=", "a" } << u("-o/--output-dir needs a folder");
     QTest::newRow("a value option twice")
@@ -282,9 +336,11 @@ void TestCliOptions::refusesUsageErrors_data()
     QTest::newRow("-j many") << Args { "-j1025", "a" }
                              << u("-j/--jobs takes a number from 1 to 1024, not \"1025\"");
     QTest::newRow("--phrases without a conversion")
-        << Args { "--phrases", "p", "a" } << u("--phrases and --convert-kana need -s or -t");
+        << Args { "--phrases", "p", "a" }
+        << u("--phrases needs -s/--simplified or -t/--traditional");
     QTest::newRow("--convert-kana without a conversion")
-        << Args { "--convert-kana", "a" } << u("--phrases and --convert-kana need -s or -t");
+        << Args { "--convert-kana", "a" }
+        << u("--convert-kana needs -s/--simplified or -t/--traditional");
     QTest::newRow("--phrases with an empty file")
         << Args { "-t", "--phrases=", "a" } << u("--phrases needs a file");
 }
@@ -295,6 +351,93 @@ void TestCliOptions::refusesUsageErrors()
     const ParsedArguments parsed = parse(arguments);
     QTEST(parsed.usageError, "message");
     QCOMPARE(parsed.earlyOutput, QString());
+}
+
+// Every need and exclusion in the table, driven through the parser: the rules that help and man
+// page state are the ones the command enforces.
+void TestCliOptions::enforcesTheTablesRules_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QStringList>("named"); // options the message must name; empty: no error
+
+    int rules = 0;
+    for (const OptionEntry &option : optionTable()) {
+        // What the option needs, each need met by its first choice.
+        QList<QByteArray> needsMet = given(option.id);
+        for (const std::vector<OptionId> &need : option.needs)
+            needsMet += given(need.front());
+        for (const OptionEntry *other : exclusionsOf(option)) {
+            ++rules;
+            QTest::addRow("--%s with --%s", option.name, other->name)
+                << needsMet + given(other->id) + QList<QByteArray> { "a" }
+                << QStringList { longName(option.id), longName(other->id) };
+        }
+        for (std::size_t index = 0; index < option.needs.size(); ++index) {
+            ++rules;
+            QList<QByteArray> unmet = given(option.id);
+            QStringList named { longName(option.id) };
+            for (std::size_t other = 0; other < option.needs.size(); ++other) {
+                if (other != index)
+                    unmet += given(option.needs[other].front());
+            }
+            for (const OptionId alternative : option.needs[index])
+                named.append(longName(alternative));
+            QTest::addRow("--%s without need %d", option.name, int(index))
+                << unmet + QList<QByteArray> { "a" } << named;
+            for (const OptionId alternative : option.needs[index]) {
+                QTest::addRow("--%s with --%s", option.name, optionEntry(alternative).name)
+                    << unmet + given(alternative) + QList<QByteArray> { "a" } << QStringList();
+            }
+        }
+    }
+    // -s/-t, --window-tags/--keep-tags, three placements; --audio, --phrases, --convert-kana and
+    // the two needs of --in-place.
+    QCOMPARE(rules, 2 + 2 + 6 + 5);
+}
+
+void TestCliOptions::enforcesTheTablesRules()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QStringList, named);
+    const ParsedArguments parsed = parse(arguments);
+    QCOMPARE(parsed.usageError.isEmpty(), named.isEmpty());
+    for (const QString &name : named)
+        QVERIFY2(parsed.usageError.contains(name), qPrintable(parsed.usageError + u(": ") + name));
+}
+
+void TestCliOptions::helpAndManPageStateTheTablesRules()
+{
+    const QString help = parse({ "--help" }).earlyOutput;
+    const QString manPage = readText(QStringLiteral(TUNOVO_GENERATED "/tunovo-cli.1"));
+    QVERIFY(!manPage.isEmpty());
+    int stated = 0;
+    for (const OptionEntry &option : optionTable()) {
+        const QString rules = QString::fromStdString(rulesText(option, &shortestName));
+        if (rules.isEmpty())
+            continue;
+        ++stated;
+        // On the line below the option's own.
+        QVERIFY2(help.contains(QLatin1String(option.help) + u("\n") + QString(28, u' ') + rules),
+                 qPrintable(rules));
+        // At the end of its paragraph, the names set in bold.
+        QString manRules = rules;
+        for (const OptionEntry &other : optionTable()) {
+            const QString name = QString::fromStdString(shortestName(other));
+            manRules.replace(QRegularExpression(QRegularExpression::escape(name) + u("(?=[ .])")),
+                             u("\\fB") + QString(name).replace(u("-"), u("\\-")) + u("\\fR"));
+        }
+        QVERIFY2(manPage.contains(u(" ") + manRules + u("\n.TP\n")), qPrintable(manRules));
+    }
+    QCOMPARE(stated, 10);
+    // No option's own prose says what the rules say.
+    for (const OptionEntry &option : optionTable()) {
+        for (const char *text : { option.help, option.manText }) {
+            const QString prose = QLatin1String(text);
+            QVERIFY2(!prose.contains(u("only with")) && !prose.contains(u("needs")) &&
+                         !prose.startsWith(u("With ")) && !prose.contains(u("combined")),
+                     text);
+        }
+    }
 }
 
 // A value is shown in the user's own encoding: GB18030 bytes of 春 in a GB18030 locale.

@@ -31,19 +31,6 @@ void writeError(QByteArrayView bytes)
     [[maybe_unused]] const bool written = writeAll(STDERR_FILENO, bytes);
 }
 
-TagRules tagRules(TagMode mode)
-{
-    switch (mode) {
-    case TagMode::Window:
-        return TagRules::WindowPasses;
-    case TagMode::All:
-        return TagRules::EveryForm;
-    case TagMode::Keep:
-        break;
-    }
-    return TagRules::Keep;
-}
-
 // Replacing its own input with U+FFFD in place of what could not be decoded would lose the
 // original bytes for good; any other output only gets a warning.
 QString lossText(const LyricsRead &read)
@@ -127,8 +114,8 @@ public:
         }
         Result<QStringList> lines =
             cleanLines(std::move(read.value.lines),
-                       { tagRules(m_options.tags), m_options.sungOrder, m_options.script,
-                         m_conversion, m_options.translations });
+                       { m_options.tags, m_options.sungOrder, m_options.script, m_conversion,
+                         m_options.translations });
         if (!lines.ok())
             return failed(input, lines.error);
 
