@@ -116,6 +116,9 @@ if command -v zsh >/dev/null; then
     expect_zsh "tunovo-cli --e" "--encoding --eol" "--bom"
     expect_zsh "tunovo-cli --eol " "crlf lf" "a.lrc"
     expect_zsh "tunovo-cli -o " "music/ with" "a.lrc"
+    # Options that cannot be combined with one given are not offered.
+    expect_zsh "tunovo-cli --stdout --" "--encoding --eol" "--output-dir --in-place"
+    expect_zsh "tunovo-cli -s -" "--convert-kana" "--traditional"
     expect_zsh "tunovo-cli " "a.lrc B.LRC song.mp3 Live.FLAC music/" "notes.txt cover.jpg"
     # The description's brackets and colons come through as written.
     expect_zsh "tunovo-cli --" "removes: [mm:ss] and" "all-tags"

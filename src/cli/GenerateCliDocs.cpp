@@ -231,12 +231,20 @@ std::string zshCompletion()
         const std::string shortName =
             option.shortName != 0 ? std::string("-") + option.shortName : std::string();
         const bool value = option.kind != ValueKind::None;
+        // Once given, neither of its names is offered again, nor an option it excludes.
+        std::string excluded;
+        for (const OptionEntry *other : tunovo::cli::exclusionsOf(option)) {
+            if (other->shortName != 0)
+                excluded += std::string(" -") + other->shortName;
+            excluded += std::string(" --") + other->name;
+        }
         std::string entry = "    ";
         if (!shortName.empty()) {
-            entry += "'(" + shortName + " " + longName + ")'{" + shortName + (value ? "+" : "") +
-                "," + longName + (value ? "=" : "") + "}'";
+            entry += "'(" + shortName + " " + longName + excluded + ")'{" + shortName +
+                (value ? "+" : "") + "," + longName + (value ? "=" : "") + "}'";
         } else {
-            entry += "'" + longName + (value ? "=" : "");
+            entry += "'" + (excluded.empty() ? "" : "(" + longName + excluded + ")") + longName +
+                (value ? "=" : "");
         }
         entry += "[" + zshDescription(option.help) + "]";
         if (value) {
