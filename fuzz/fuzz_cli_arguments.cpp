@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(options.jobs >= 1 && options.jobs <= 1024);
     check(options.placement != tunovo::cli::Placement::OutputDir || !options.outputDir.isEmpty());
     check(options.placement != tunovo::cli::Placement::InPlace ||
-          (options.force && options.tags == tunovo::cli::TagMode::Keep));
+          (options.force && options.tags == tunovo::TagRules::Keep));
     check(options.phrasesFile.isEmpty() || options.script.has_value());
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "AudioLyrics.h"
 
+#include "AudioFileNames.h"
 #include "text/CommonHanzi.h"
 #include "text/FileReading.h"
 #include "text/SystemText.h"
@@ -47,7 +48,7 @@ namespace tunovo {
 
 namespace {
 
-enum class Kind { Mpeg, Flac, Ogg, Mp4, Wav, Aiff, Ape, WavPack, Mpc, Asf };
+using Kind = AudioKind;
 
 std::optional<Kind> kindOfName(QByteArrayView path)
 {
@@ -56,16 +57,7 @@ std::optional<Kind> kindOfName(QByteArrayView path)
     if (dot <= slash + 1 || path.size() - dot > 6)
         return std::nullopt;
     const QByteArray extension = path.sliced(dot + 1).toByteArray().toLower();
-    static const struct
-    {
-        const char *extension;
-        Kind kind;
-    } kinds[] = { { "mp3", Kind::Mpeg },   { "flac", Kind::Flac }, { "ogg", Kind::Ogg },
-                  { "oga", Kind::Ogg },    { "opus", Kind::Ogg },  { "spx", Kind::Ogg },
-                  { "m4a", Kind::Mp4 },    { "mp4", Kind::Mp4 },   { "wav", Kind::Wav },
-                  { "aif", Kind::Aiff },   { "aiff", Kind::Aiff }, { "ape", Kind::Ape },
-                  { "wv", Kind::WavPack }, { "mpc", Kind::Mpc },   { "wma", Kind::Asf } };
-    for (const auto &one : kinds) {
+    for (const AudioExtension &one : audioExtensions) {
         if (extension == one.extension)
             return one.kind;
     }

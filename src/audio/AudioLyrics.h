@@ -9,9 +9,9 @@
 
 namespace tunovo {
 
-// A file is taken for audio by its extension, in any case: mp3, flac, ogg, oga, opus, spx, m4a,
-// mp4, wav, aif, aiff, ape, wv, mpc, wma. Its content must then confirm it. Anything else,
-// an .lrc file included, is text whatever it holds.
+// A file is taken for audio by its extension, in any case (audioExtensions in AudioFileNames.h:
+// mp3, flac, ogg, m4a, wav and the like). Its content must then confirm it. Anything else, an .lrc
+// file included, is text whatever it holds.
 bool isAudioFileName(QByteArrayView path);
 
 // What reading an audio file's tags takes at most: enough for tags with large cover pictures,

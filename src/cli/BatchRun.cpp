@@ -32,19 +32,6 @@ void writeError(QByteArrayView bytes)
     [[maybe_unused]] const bool written = writeAll(STDERR_FILENO, bytes);
 }
 
-TagRules tagRules(TagMode mode)
-{
-    switch (mode) {
-    case TagMode::Window:
-        return TagRules::WindowPasses;
-    case TagMode::All:
-        return TagRules::EveryForm;
-    case TagMode::Keep:
-        break;
-    }
-    return TagRules::Keep;
-}
-
 // Replacing its own input with U+FFFD in place of what could not be decoded would lose the
 // original bytes for good; any other output only gets a warning.
 QString lossText(const LyricsRead &read)
@@ -128,10 +115,9 @@ public:
                 (warning.isEmpty() ? QStringLiteral("Warning: it") : QStringLiteral("; it")) +
                 u' ' + guessText(read.value());
         }
-        Result<QStringList> lines =
-            cleanLines(std::move(read.value().lines),
-                       { tagRules(m_options.tags), m_options.sungOrder, m_converter, m_conversion,
-                         m_options.translations });
+        Result<QStringList> lines = cleanLines(std::move(read.value().lines),
+                                               { m_options.tags, m_options.sungOrder, m_converter,
+                                                 m_conversion, m_options.translations });
         if (!lines.ok())
             return failed(input, lines.error());
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lyrics/BilingualLines.h"
+#include "lyrics/LyricsCleaning.h"
 #include "script/ScriptConversion.h"
 #include "text/TextSaving.h"
 
@@ -12,8 +13,6 @@
 
 namespace tunovo::cli {
 
-// All is every time-tag form; Window is exactly the window's two passes; Keep removes none.
-enum class TagMode { All, Window, Keep };
 enum class Placement { Beside, OutputDir, Stdout, InPlace };
 
 struct CliOptions
@@ -22,7 +21,7 @@ struct CliOptions
     bool recursive = false;
     bool audio = false; // the walk takes audio files too
     QByteArray fromEncoding; // empty: detected
-    TagMode tags = TagMode::All;
+    TagRules tags = TagRules::EveryForm;
     bool sungOrder = false;
     TranslationChoice translations = TranslationChoice::Both;
     std::optional<ChineseScript> script;

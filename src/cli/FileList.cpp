@@ -132,7 +132,7 @@ struct Walk
         InputFile input;
         input.path = path;
         input.seen = seen;
-        const char *extension = options.tags == TagMode::Keep ? ".lrc" : ".txt";
+        const char *extension = options.tags == TagRules::Keep ? ".lrc" : ".txt";
         switch (options.placement) {
         case Placement::Beside:
             input.output = withExtension(path, extension);
