@@ -1,6 +1,7 @@
 #include "AudioKinds.h"
 
 #include "Id3v2Lyrics.h"
+#include "RawTagFields.h"
 #include "TagFieldLyrics.h"
 
 #include <taglib/aifffile.h>
@@ -46,7 +47,7 @@ bool readMpeg(TagLib::IOStream &stream, Found &found)
     if (!file.isValid())
         return false;
     addId3v2(file.ID3v2Tag(), found);
-    addApe(file.APETag(), found);
+    addApe(file.APETag(), stream, found);
     return true;
 }
 
@@ -57,7 +58,7 @@ bool readFlac(TagLib::IOStream &stream, Found &found)
     TagLib::FLAC::File file(&stream, lyricsFrameFactory(), false);
     if (!file.isValid())
         return false;
-    addXiph(file.xiphComment(), found);
+    addXiph(file.xiphComment(), flacCommentBlock(file), found);
     addId3v2(file.ID3v2Tag(), found);
     return true;
 }
@@ -69,7 +70,7 @@ template<typename File> bool readOggKind(TagLib::IOStream &stream, Found &found)
     File file(&stream, false);
     if (!file.isValid())
         return false;
-    addXiph(file.tag(), found);
+    addXiph(file.tag(), oggCommentBlock(file), found);
     return true;
 }
 
@@ -170,7 +171,7 @@ template<typename File> bool readApeKind(TagLib::IOStream &stream, Found &found)
     File file(&stream, false);
     if (!file.isValid())
         return false;
-    addApe(file.APETag(), found);
+    addApe(file.APETag(), stream, found);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "text/CommonHanzi.h"
 #include "text/TextDecoding.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 
 namespace tunovo::audio {
@@ -53,24 +55,51 @@ QByteArray latin1Bytes(const TagLib::String &text)
 
 // Bytes that are not plain ASCII go through the same detection as a file's, and a legacy Chinese
 // reading wins if it is whole and made of common characters.
-QByteArray latin1FrameEncoding(QByteArrayView bytes)
+QByteArray legacyChineseEncoding(QByteArrayView bytes)
 {
     const bool ascii =
         std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-    if (!ascii) {
-        const DecodedText decoded = decodeText(bytes);
-        if ((decoded.encoding == TextEncoding::Gb18030 || decoded.encoding == TextEncoding::Big5) &&
-            decoded.loss.undecodableOffset < 0 && decoded.loss.zeroOffset < 0 &&
-            readsAsCommonChinese(decoded.text))
-            return encodingName(decoded.encoding);
-    }
-    return QByteArrayLiteral("ISO-8859-1");
+    if (ascii)
+        return {};
+    const DecodedText decoded = decodeText(bytes);
+    if ((decoded.encoding == TextEncoding::Gb18030 || decoded.encoding == TextEncoding::Big5) &&
+        decoded.loss.undecodableOffset < 0 && decoded.loss.zeroOffset < 0 &&
+        readsAsCommonChinese(decoded.text))
+        return encodingName(decoded.encoding);
+    return {};
+}
+
+QByteArray latin1FrameEncoding(QByteArrayView bytes)
+{
+    QByteArray legacy = legacyChineseEncoding(bytes);
+    return legacy.isEmpty() ? QByteArrayLiteral("ISO-8859-1") : legacy;
 }
 
 QString decodedAs(QByteArrayView bytes, const QByteArray &encoding)
 {
     return encoding == "ISO-8859-1" ? QString::fromLatin1(bytes)
                                     : decodeTextAs(bytes, encoding).text;
+}
+
+bool isUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+EmbeddedLyrics fromUtf8Field(QByteArrayView bytes)
+{
+    if (isUtf8(bytes)) {
+        const qsizetype zero = bytes.indexOf('\0');
+        return { QString::fromUtf8(zero >= 0 ? bytes.first(zero) : bytes),
+                 QByteArrayLiteral("UTF-8") };
+    }
+    QByteArray legacy = legacyChineseEncoding(bytes);
+    if (legacy.isEmpty())
+        return { QString(), QByteArrayLiteral("UTF-8") };
+    QString text = decodeTextAs(bytes, legacy).text;
+    return { std::move(text), std::move(legacy) };
 }
 
 // The encoding as a number, never held as TagLib's enumeration: TagLib keeps a frame's encoding

@@ -1,15 +1,27 @@
 #include "TagFieldLyrics.h"
 
 #include "FrameText.h"
+#include "RawTagFields.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace tunovo::audio {
 
-void addXiph(const TagLib::Ogg::XiphComment *comment, Found &found)
+void addXiph(const TagLib::Ogg::XiphComment *comment, const TagLib::ByteVector &block, Found &found)
 {
     if (!comment)
         return;
     const TagLib::Ogg::FieldListMap &fields = comment->fieldListMap();
     for (const char *key : { "LYRICS", "UNSYNCEDLYRICS" }) {
+        // TagLib leaves out a value that is not UTF-8: where there is one, the values are taken
+        // from their bytes.
+        const std::vector<QByteArray> values = xiphFieldValues(block, key);
+        if (!std::all_of(values.begin(), values.end(), isUtf8)) {
+            for (const QByteArray &value : values)
+                addText(fromUtf8Field(value), found);
+            continue;
+        }
         const auto field = fields.find(key);
         if (field == fields.end())
             continue;
@@ -18,17 +30,33 @@ void addXiph(const TagLib::Ogg::XiphComment *comment, Found &found)
     }
 }
 
-void addApe(const TagLib::APE::Tag *tag, Found &found)
+void addApe(const TagLib::APE::Tag *tag, TagLib::IOStream &stream, Found &found)
 {
     if (!tag)
         return;
     const TagLib::APE::ItemListMap &items = tag->itemListMap();
+    std::optional<ApeItems> raw; // read once, and only for a value TagLib could not decode
     for (const char *key : { "LYRICS", "UNSYNCEDLYRICS" }) {
         const auto item = items.find(key);
         if (item == items.end() || item->second.type() != TagLib::APE::Item::Text)
             continue;
-        for (const TagLib::String &value : item->second.values())
-            addText({ fromTagLib(value), QByteArrayLiteral("UTF-8") }, found);
+        const TagLib::StringList values = item->second.values();
+        // TagLib makes an empty text of a value that is not UTF-8.
+        std::vector<QByteArray> bytes;
+        if (std::any_of(values.begin(), values.end(),
+                        [](const TagLib::String &value) { return value.isEmpty(); })) {
+            if (!raw)
+                raw = apeTagItems(stream);
+            bytes = apeTextValues(*raw, key);
+        }
+        const bool again = bytes.size() == values.size();
+        std::size_t i = 0;
+        for (auto value = values.begin(); value != values.end(); ++value, ++i) {
+            if (again && value->isEmpty())
+                addText(fromUtf8Field(bytes[i]), found);
+            else
+                addText({ fromTagLib(*value), QByteArrayLiteral("UTF-8") }, found);
+        }
     }
 }
 
