@@ -211,6 +211,10 @@ void TestAudioLyrics::readsLyrics_data()
         << fixture("ape-lyrics-gbk.ape") << ok << timed << QByteArray("GB18030");
     QTest::newRow("mp3 APEv2 Lyrics Big5 in a UTF-8 item")
         << fixture("mp3-apev2-lyrics-big5.mp3") << ok << big5 << QByteArray("Big5");
+    QTest::newRow("flac LYRICS GBK after an ID3v2 tag")
+        << fixture("flac-id3v2-lyrics-gbk.flac") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("mp3 APEv2 Lyrics GBK before ID3v1")
+        << fixture("mp3-apev2-gbk-id3v1.mp3") << ok << timed << QByteArray("GB18030");
     QTest::newRow("flac LYRICS Latin-1 in a UTF-8 field is not Chinese")
         << fixture("flac-lyrics-latin1.flac") << none << QStringList() << QByteArray();
     QTest::newRow("wavpack APEv2 Latin-1 in a UTF-8 item is not Chinese")
