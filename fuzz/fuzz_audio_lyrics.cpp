@@ -50,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         blank = blank && line.trimmed().isEmpty();
     }
     // Lyrics of nothing but white space are no lyrics, unless a zero cut them short.
-    check(!blank || read.value().zeroOffset >= 0);
+    check(!blank || read->loss.zeroOffset >= 0);
     return 0;
 }

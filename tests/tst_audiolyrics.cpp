@@ -241,7 +241,7 @@ void TestAudioLyrics::readsLyrics()
     QFETCH(QStringList, lines);
     QFETCH(QByteArray, encoding);
 
-    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(file);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyrics({ file });
     QCOMPARE(int(read.error().kind), kind);
     if (!read.ok()) {
         QCOMPARE(read.error().path, file);
@@ -258,7 +258,7 @@ void TestAudioLyrics::readsTheSameFromMemory()
     for (const char *name :
          { "mp3-v23-uslt-gbk-in-latin1.mp3", "flac-lyrics.flac", "wma-lyrics.wma",
            "damaged-text-named-flac.flac", "flac-lyrics-gbk.flac", "mp3-apev2-lyrics-big5.mp3" }) {
-        const tunovo::Result<tunovo::LyricsRead> fromFile = tunovo::readLyricsFile(fixture(name));
+        const tunovo::Result<tunovo::LyricsRead> fromFile = tunovo::readLyrics({ fixture(name) });
         const tunovo::Result<tunovo::LyricsRead> fromMemory =
             tunovo::readAudioLyricsBytes(fixture(name), readBytesAt(fixture(name)));
         QCOMPARE(fromMemory.error().kind, fromFile.error().kind);
@@ -272,7 +272,7 @@ void TestAudioLyrics::readsTheSameFromMemory()
 void TestAudioLyrics::lrcStaysText()
 {
     const tunovo::Result<tunovo::LyricsRead> read =
-        tunovo::readLyricsFile(fixture("mp3-bytes-named.lrc"));
+        tunovo::readLyrics({ fixture("mp3-bytes-named.lrc") });
     QVERIFY(read.ok());
     QVERIFY(!read.value().fromAudio);
     QVERIFY(read.value().lines.value(0).startsWith(QLatin1String("ID3")));
@@ -317,7 +317,7 @@ void TestAudioLyrics::takesTheTextPath()
     if (!read.ok())
         return;
     QCOMPARE(read.value().lines, lines);
-    QCOMPARE(read.value().zeroOffset, zeroOffset);
+    QCOMPARE(read->loss.zeroOffset, zeroOffset);
 }
 
 void TestAudioLyrics::cleansLikeAnLrcFile()
@@ -326,8 +326,8 @@ void TestAudioLyrics::cleansLikeAnLrcFile()
     QTemporaryDir dir;
     const QByteArray lrc = QFile::encodeName(dir.filePath(QStringLiteral("song.lrc")));
     QVERIFY(writeBytes(lrc, QStringLiteral("[00:01.00]你好世界\r\n[00:02.50]第二行\r\n").toUtf8()));
-    tunovo::Result<tunovo::LyricsRead> text = tunovo::readLyricsFile(lrc);
-    tunovo::Result<tunovo::LyricsRead> audio = tunovo::readLyricsFile(fixture("mp3-v24-sylt.mp3"));
+    tunovo::Result<tunovo::LyricsRead> text = tunovo::readLyrics({ lrc });
+    tunovo::Result<tunovo::LyricsRead> audio = tunovo::readLyrics({ fixture("mp3-v24-sylt.mp3") });
     QVERIFY(text.ok() && audio.ok());
     const tunovo::CleanOptions options;
     QCOMPARE(tunovo::cleanLines(std::move(audio.value().lines), options).value(),
@@ -339,8 +339,8 @@ void TestAudioLyrics::refusesFifoWithoutBlocking()
     QTemporaryDir dir;
     const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("song.mp3")));
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
-    QCOMPARE(tunovo::readLyricsFile(fifo).error().kind, ErrorKind::NotRegularFile);
-    QCOMPARE(tunovo::readLyricsFile(QFile::encodeName(dir.path()) + "/").error().kind,
+    QCOMPARE(tunovo::readLyrics({ fifo }).error().kind, ErrorKind::NotRegularFile);
+    QCOMPARE(tunovo::readLyrics({ QFile::encodeName(dir.path()) + "/" }).error().kind,
              ErrorKind::Unreadable);
 }
 
@@ -366,7 +366,7 @@ void TestAudioLyrics::readsOnlyTheTagsOfAHugeFile()
     struct rusage before
     { };
     ::getrusage(RUSAGE_SELF, &before);
-    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(huge);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyrics({ huge });
     struct rusage after
     { };
     ::getrusage(RUSAGE_SELF, &after);
@@ -379,7 +379,7 @@ void TestAudioLyrics::readsOnlyTheTagsOfAHugeFile()
 void TestAudioLyrics::noLyricsMessageNamesTheFile()
 {
     const tunovo::Result<tunovo::LyricsRead> read =
-        tunovo::readLyricsFile(fixture("mp3-no-lyrics.mp3"));
+        tunovo::readLyrics({ fixture("mp3-no-lyrics.mp3") });
     QCOMPARE(read.error().kind, ErrorKind::NoLyrics);
     QVERIFY(read.error().message().contains(QLatin1String("mp3-no-lyrics.mp3")));
     QVERIFY(read.error().message().contains(QLatin1String("holds no lyrics")));
@@ -461,7 +461,7 @@ void TestAudioLyrics::survivesDeepNesting()
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
     QVERIFY(writeBytes(path, bytes));
-    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyrics({ path });
     QCOMPARE(int(read.error().kind), kind);
     QCOMPARE(read.ok() ? read->lines : QStringList(), lines);
 }

@@ -65,7 +65,7 @@ QByteArray legacyChineseEncoding(QByteArrayView bytes)
     if ((decoded.encoding == TextEncoding::Gb18030 || decoded.encoding == TextEncoding::Big5) &&
         decoded.loss.undecodableOffset < 0 && decoded.loss.zeroOffset < 0 &&
         readsAsCommonChinese(decoded.text))
-        return encodingName(decoded.encoding);
+        return decoded.encodingName;
     return {};
 }
 
