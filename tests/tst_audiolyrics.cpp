@@ -193,6 +193,32 @@ void TestAudioLyrics::readsLyrics_data()
         << fixture("wavpack-lyrics.wv") << ok << timed << QByteArray("UTF-8");
     QTest::newRow("musepack APEv2 Lyrics")
         << fixture("musepack-lyrics.mpc") << ok << timed << QByteArray("UTF-8");
+    // legacy Chinese bytes in fields declared UTF-8
+    const QStringList big5 = { u("[00:01.00]你好世界"), u("[00:02.50]歌詞") };
+    QTest::newRow("flac LYRICS GBK in a UTF-8 field")
+        << fixture("flac-lyrics-gbk.flac") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("flac timed GBK LYRICS over untimed UTF-8")
+        << fixture("flac-utf8-untimed-then-gbk-timed.flac") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("ogg vorbis LYRICS Big5 in a UTF-8 field")
+        << fixture("ogg-vorbis-lyrics-big5.ogg") << ok << big5 << QByteArray("Big5");
+    QTest::newRow("opus LYRICS GBK in a UTF-8 field")
+        << fixture("opus-lyrics-gbk.opus") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("speex UNSYNCEDLYRICS GBK in a UTF-8 field")
+        << fixture("speex-unsyncedlyrics-gbk.spx") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("ogg flac LYRICS GBK in a UTF-8 field")
+        << fixture("ogg-flac-lyrics-gbk.oga") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("ape APEv2 Lyrics GBK in a UTF-8 item")
+        << fixture("ape-lyrics-gbk.ape") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("mp3 APEv2 Lyrics Big5 in a UTF-8 item")
+        << fixture("mp3-apev2-lyrics-big5.mp3") << ok << big5 << QByteArray("Big5");
+    QTest::newRow("flac LYRICS GBK after an ID3v2 tag")
+        << fixture("flac-id3v2-lyrics-gbk.flac") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("mp3 APEv2 Lyrics GBK before ID3v1")
+        << fixture("mp3-apev2-gbk-id3v1.mp3") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("flac LYRICS Latin-1 in a UTF-8 field is not Chinese")
+        << fixture("flac-lyrics-latin1.flac") << none << QStringList() << QByteArray();
+    QTest::newRow("wavpack APEv2 Latin-1 in a UTF-8 item is not Chinese")
+        << fixture("wavpack-lyrics-latin1.wv") << none << QStringList() << QByteArray();
     QTest::newRow("wma WM/Lyrics")
         << fixture("wma-lyrics.wma") << ok << timed << QByteArray("UTF-16");
     // damaged files
@@ -229,14 +255,17 @@ void TestAudioLyrics::readsLyrics()
 
 void TestAudioLyrics::readsTheSameFromMemory()
 {
-    for (const char *name : { "mp3-v23-uslt-gbk-in-latin1.mp3", "flac-lyrics.flac",
-                              "wma-lyrics.wma", "damaged-text-named-flac.flac" }) {
+    for (const char *name :
+         { "mp3-v23-uslt-gbk-in-latin1.mp3", "flac-lyrics.flac", "wma-lyrics.wma",
+           "damaged-text-named-flac.flac", "flac-lyrics-gbk.flac", "mp3-apev2-lyrics-big5.mp3" }) {
         const tunovo::Result<tunovo::LyricsRead> fromFile = tunovo::readLyrics({ fixture(name) });
         const tunovo::Result<tunovo::LyricsRead> fromMemory =
             tunovo::readAudioLyricsBytes(fixture(name), readBytesAt(fixture(name)));
         QCOMPARE(fromMemory.error().kind, fromFile.error().kind);
-        if (fromFile.ok())
+        if (fromFile.ok()) {
             QCOMPARE(fromMemory->lines, fromFile->lines);
+            QCOMPARE(fromMemory->encodingName, fromFile->encodingName);
+        }
     }
 }
 
