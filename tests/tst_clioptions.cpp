@@ -189,7 +189,7 @@ void TestCliOptions::parses_data()
 void TestCliOptions::parses()
 {
     QFETCH(QList<QByteArray>, arguments);
-    const ParsedArguments parsed = parse(arguments);
+    const Parsed parsed = parse(arguments);
     QCOMPARE(parsed.usageError, QString());
     QCOMPARE(parsed.earlyOutput, QString());
     QTEST(describe(parsed.options), "expected");
@@ -275,7 +275,7 @@ void TestCliOptions::refusesUsageErrors_data()
 void TestCliOptions::refusesUsageErrors()
 {
     QFETCH(QList<QByteArray>, arguments);
-    const ParsedArguments parsed = parse(arguments);
+    const Parsed parsed = parse(arguments);
     QTEST(parsed.usageError, "message");
     QCOMPARE(parsed.earlyOutput, QString());
 }
@@ -326,7 +326,7 @@ void TestCliOptions::enforcesTheTablesRules()
 {
     QFETCH(QList<QByteArray>, arguments);
     QFETCH(QStringList, named);
-    const ParsedArguments parsed = parse(arguments);
+    const Parsed parsed = parse(arguments);
     QCOMPARE(parsed.usageError.isEmpty(), named.isEmpty());
     for (const QString &name : named)
         QVERIFY2(parsed.usageError.contains(name), qPrintable(parsed.usageError + u(": ") + name));
@@ -337,7 +337,7 @@ void TestCliOptions::decodesValuesInTheLocalesEncoding()
 {
     if (localedefProgram().isEmpty())
         QSKIP("localedef (Debian package locales) is needed; scripts/install-deps.sh installs it");
-    ParsedArguments parsed;
+    Parsed parsed;
     QVERIFY(underMadeLocale(u("zh_CN"), u("GB18030"), [&parsed] {
         parsed = parse({ "--eol", "\xb4\xba", "song.lrc" });
     }));

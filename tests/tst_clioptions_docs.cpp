@@ -82,7 +82,7 @@ void TestCliDocs::showsHelpAndVersion()
 {
     for (const QByteArray &help : { QByteArray("-h"), QByteArray("--help") }) {
         // Help wins over what else is wrong, as users ask for it to find out.
-        const ParsedArguments parsed = parse({ "-s", "-t", help });
+        const Parsed parsed = parse({ "-s", "-t", help });
         QCOMPARE(parsed.usageError, QString());
         QVERIFY(parsed.earlyOutput.startsWith(u("Usage: tunovo-cli [OPTION]... PATH...\n")));
         for (const OptionEntry &option : optionTable()) {
@@ -205,7 +205,7 @@ void TestCliDocs::examplesParse_data()
 void TestCliDocs::examplesParse()
 {
     QFETCH(QList<QByteArray>, arguments);
-    const ParsedArguments parsed = parse(arguments);
+    const Parsed parsed = parse(arguments);
     QCOMPARE(parsed.usageError, QString());
     QVERIFY(parsed.earlyOutput.isEmpty() || arguments.contains("--help"));
 }

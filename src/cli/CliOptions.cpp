@@ -14,8 +14,8 @@ namespace {
 // Values in the order given; a flag gets an empty value each time it appears.
 using GivenOptions = std::map<OptionId, QList<QByteArray>>;
 
-// Reads the options and the paths; returns a usage error, or an empty string.
-QString scanArguments(int argc, char *argv[], GivenOptions &given, QList<QByteArray> &paths)
+// Reads the options and the paths.
+Result<void> scanArguments(int argc, char *argv[], GivenOptions &given, QList<QByteArray> &paths)
 {
     bool optionsEnded = false;
     for (int index = 1; index < argc; ++index) {
@@ -34,18 +34,20 @@ QString scanArguments(int argc, char *argv[], GivenOptions &given, QList<QByteAr
             const QByteArray name = argument.mid(2, equals < 0 ? -1 : equals - 2);
             const OptionEntry *option = findLongOption(name.toStdString());
             if (option == nullptr)
-                return QStringLiteral("Unknown option \"--%1\"").arg(argumentText(name));
+                return usageError(
+                    QStringLiteral("Unknown option \"--%1\"").arg(argumentText(name)));
             if (option->kind == ValueKind::None) {
                 if (equals >= 0)
-                    return QStringLiteral("--%1 takes no value").arg(argumentText(name));
+                    return usageError(
+                        QStringLiteral("--%1 takes no value").arg(argumentText(name)));
                 given[option->id].append(QByteArray());
             } else if (equals >= 0) {
                 given[option->id].append(argument.mid(equals + 1));
             } else if (index + 1 < argc) {
                 given[option->id].append(QByteArray(argv[++index]));
             } else {
-                return QStringLiteral("--%1 needs a value (%2)")
-                    .arg(argumentText(name), QLatin1String(option->valueName));
+                return usageError(QStringLiteral("--%1 needs a value (%2)")
+                                      .arg(argumentText(name), QLatin1String(option->valueName)));
             }
             continue;
         }
@@ -55,9 +57,10 @@ QString scanArguments(int argc, char *argv[], GivenOptions &given, QList<QByteAr
             const char letter = argument.at(at);
             const OptionEntry *option = findShortOption(letter);
             if (option == nullptr) {
-                return uchar(letter) < 0x80
-                    ? QStringLiteral("Unknown option \"-%1\"").arg(QLatin1Char(letter))
-                    : QStringLiteral("Unknown option in \"%1\"").arg(argumentText(argument));
+                return usageError(
+                    uchar(letter) < 0x80
+                        ? QStringLiteral("Unknown option \"-%1\"").arg(QLatin1Char(letter))
+                        : QStringLiteral("Unknown option in \"%1\"").arg(argumentText(argument)));
             }
             if (option->kind == ValueKind::None) {
                 given[option->id].append(QByteArray());
@@ -68,8 +71,9 @@ QString scanArguments(int argc, char *argv[], GivenOptions &given, QList<QByteAr
             else if (index + 1 < argc)
                 given[option->id].append(QByteArray(argv[++index]));
             else
-                return QStringLiteral("-%1 needs a value (%2)")
-                    .arg(QString(QLatin1Char(letter)), QLatin1String(option->valueName));
+                return usageError(
+                    QStringLiteral("-%1 needs a value (%2)")
+                        .arg(QString(QLatin1Char(letter)), QLatin1String(option->valueName)));
             break;
         }
     }
@@ -87,15 +91,15 @@ QString messageName(const OptionEntry &option)
 
 // The first rule of the table that the options given break, as a usage error; exclusions first,
 // since with two placements or two scripts what either needs is beside the point.
-QString brokenRule(const GivenOptions &given)
+Result<void> brokenRule(const GivenOptions &given)
 {
     const auto isGiven = [&given](OptionId id) { return given.count(id) != 0; };
     for (const auto &[id, values] : given) {
         const OptionEntry &option = optionEntry(id);
         for (const OptionEntry *other : exclusionsOf(option)) {
             if (isGiven(other->id))
-                return QStringLiteral("%1 and %2 cannot be combined")
-                    .arg(messageName(option), messageName(*other));
+                return usageError(QStringLiteral("%1 and %2 cannot be combined")
+                                      .arg(messageName(option), messageName(*other)));
         }
     }
     for (const auto &[id, values] : given) {
@@ -110,7 +114,7 @@ QString brokenRule(const GivenOptions &given)
                         index + 1 == need.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
                 names += messageName(optionEntry(need[index]));
             }
-            return QStringLiteral("%1 needs %2").arg(messageName(option), names);
+            return usageError(QStringLiteral("%1 needs %2").arg(messageName(option), names));
         }
     }
     return {};
@@ -118,19 +122,12 @@ QString brokenRule(const GivenOptions &given)
 
 } // namespace
 
-ParsedArguments parseArguments(int argc, char *argv[])
+Result<ParsedArguments> parseArguments(int argc, char *argv[])
 {
     ParsedArguments parsed;
-    auto fail = [&parsed](const QString &message) {
-        parsed.usageError = message;
-        return parsed;
-    };
-
     GivenOptions given;
     QList<QByteArray> paths;
-    const QString scanError = scanArguments(argc, argv, given, paths);
-    if (!scanError.isEmpty())
-        return fail(scanError);
+    TUNOVO_TRY(scanArguments(argc, argv, given, paths));
 
     if (given.count(OptionId::Help) != 0) {
         parsed.earlyOutput = QString::fromStdString(helpText());
@@ -145,30 +142,26 @@ ParsedArguments parseArguments(int argc, char *argv[])
     for (const auto &[id, values] : given) {
         const OptionEntry &option = optionEntry(id);
         if (values.size() > 1 && option.kind != ValueKind::None)
-            return fail(QStringLiteral("%1 is given more than once").arg(messageName(option)));
+            return usageError(
+                QStringLiteral("%1 is given more than once").arg(messageName(option)));
     }
 
     parsed.options.jobs = qMax(1, QThread::idealThreadCount());
-    for (const auto &[id, values] : given) {
-        const QString error = optionEntry(id).apply(parsed.options, values.constLast());
-        if (!error.isEmpty())
-            return fail(error);
-    }
-    const QString ruleError = brokenRule(given);
-    if (!ruleError.isEmpty())
-        return fail(ruleError);
+    for (const auto &[id, values] : given)
+        TUNOVO_TRY(optionEntry(id).apply(parsed.options, values.constLast()));
+    TUNOVO_TRY(brokenRule(given));
 
     int standardInputs = 0;
     for (const QByteArray &path : paths) {
         if (path.isEmpty())
-            return fail(QStringLiteral("An empty path was given"));
+            return usageError(QStringLiteral("An empty path was given"));
         standardInputs += path == "-";
         parsed.options.paths.append(path);
     }
     if (parsed.options.paths.isEmpty())
-        return fail(QStringLiteral("No paths given"));
+        return usageError(QStringLiteral("No paths given"));
     if (standardInputs > 1)
-        return fail(QStringLiteral("- (standard input) can be given only once"));
+        return usageError(QStringLiteral("- (standard input) can be given only once"));
     return parsed;
 }
 

@@ -39,12 +39,12 @@ struct CliOptions
 struct ParsedArguments
 {
     CliOptions options;
-    QString usageError; // empty when the options can be used
     QString earlyOutput; // --help or --version: printed, then the run ends with 0
 };
 
 // The arguments as the system hands them: paths stay the system's bytes, even when they are not
-// valid in the locale's encoding; other values are decoded in it for messages.
-ParsedArguments parseArguments(int argc, char *argv[]);
+// valid in the locale's encoding; other values are decoded in it for messages. A usage error is
+// ErrorKind::InvalidArguments.
+Result<ParsedArguments> parseArguments(int argc, char *argv[]);
 
 } // namespace tunovo::cli

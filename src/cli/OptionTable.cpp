@@ -17,39 +17,39 @@ namespace {
 constexpr const char *encodingNames =
     "utf-8 gbk gb18030 big5 big5-hkscs utf-16le utf-16be utf-16 utf-32le utf-32be";
 
-template<bool CliOptions::*flag> QString setFlag(CliOptions &options, const QByteArray &)
+template<bool CliOptions::*flag> Result<void> setFlag(CliOptions &options, const QByteArray &)
 {
     options.*flag = true;
     return {};
 }
 
-template<TagRules rules> QString setTags(CliOptions &options, const QByteArray &)
+template<TagRules rules> Result<void> setTags(CliOptions &options, const QByteArray &)
 {
     options.tags = rules;
     return {};
 }
 
-template<ChineseScript script> QString setScript(CliOptions &options, const QByteArray &)
+template<ChineseScript script> Result<void> setScript(CliOptions &options, const QByteArray &)
 {
     options.script = script;
     return {};
 }
 
-template<Placement placement> QString setPlacement(CliOptions &options, const QByteArray &)
+template<Placement placement> Result<void> setPlacement(CliOptions &options, const QByteArray &)
 {
     options.placement = placement;
     return {};
 }
 
-QString setFromEncoding(CliOptions &options, const QByteArray &value)
+Result<void> setFromEncoding(CliOptions &options, const QByteArray &value)
 {
     options.fromEncoding = value;
     if (!QStringDecoder(value.constData()).isValid())
-        return QStringLiteral("Unknown input encoding \"%1\"").arg(argumentText(value));
+        return usageError(QStringLiteral("Unknown input encoding \"%1\"").arg(argumentText(value)));
     return {};
 }
 
-QString setTranslations(CliOptions &options, const QByteArray &value)
+Result<void> setTranslations(CliOptions &options, const QByteArray &value)
 {
     const QString choice = argumentText(value);
     if (choice == QLatin1String("both"))
@@ -59,32 +59,36 @@ QString setTranslations(CliOptions &options, const QByteArray &value)
     else if (choice == QLatin1String("translation"))
         options.translations = TranslationChoice::Translation;
     else
-        return QStringLiteral("--translations takes both, original or translation, not \"%1\"")
-            .arg(choice);
+        return usageError(
+            QStringLiteral("--translations takes both, original or translation, not \"%1\"")
+                .arg(choice));
     return {};
 }
 
-QString setPhrases(CliOptions &options, const QByteArray &value)
+Result<void> setPhrases(CliOptions &options, const QByteArray &value)
 {
     options.phrasesFile = value;
-    return value.isEmpty() ? QStringLiteral("--phrases needs a file") : QString();
+    if (value.isEmpty())
+        return usageError(QStringLiteral("--phrases needs a file"));
+    return {};
 }
 
-QString setEncoding(CliOptions &options, const QByteArray &value)
+Result<void> setEncoding(CliOptions &options, const QByteArray &value)
 {
     options.format.encodingName = value;
     if (!QStringEncoder(value.constData()).isValid())
-        return QStringLiteral("Unknown output encoding \"%1\"").arg(argumentText(value));
+        return usageError(
+            QStringLiteral("Unknown output encoding \"%1\"").arg(argumentText(value)));
     return {};
 }
 
-QString setByteOrderMark(CliOptions &options, const QByteArray &)
+Result<void> setByteOrderMark(CliOptions &options, const QByteArray &)
 {
     options.format.byteOrderMark = true;
     return {};
 }
 
-QString setLineEnd(CliOptions &options, const QByteArray &value)
+Result<void> setLineEnd(CliOptions &options, const QByteArray &value)
 {
     const QString eol = argumentText(value);
     if (eol.compare(QLatin1String("lf"), Qt::CaseInsensitive) == 0)
@@ -92,24 +96,27 @@ QString setLineEnd(CliOptions &options, const QByteArray &value)
     else if (eol.compare(QLatin1String("crlf"), Qt::CaseInsensitive) == 0)
         options.format.lineEnd = LineEnd::CrLf;
     else
-        return QStringLiteral("--eol takes lf or crlf, not \"%1\"").arg(eol);
+        return usageError(QStringLiteral("--eol takes lf or crlf, not \"%1\"").arg(eol));
     return {};
 }
 
-QString setOutputDir(CliOptions &options, const QByteArray &value)
+Result<void> setOutputDir(CliOptions &options, const QByteArray &value)
 {
     options.placement = Placement::OutputDir;
     options.outputDir = value;
-    return value.isEmpty() ? QStringLiteral("-o/--output-dir needs a folder") : QString();
+    if (value.isEmpty())
+        return usageError(QStringLiteral("-o/--output-dir needs a folder"));
+    return {};
 }
 
-QString setJobs(CliOptions &options, const QByteArray &value)
+Result<void> setJobs(CliOptions &options, const QByteArray &value)
 {
     const QString jobs = argumentText(value);
     bool ok = false;
     options.jobs = jobs.toInt(&ok);
     if (!ok || options.jobs < 1 || options.jobs > 1024)
-        return QStringLiteral("-j/--jobs takes a number from 1 to 1024, not \"%1\"").arg(jobs);
+        return usageError(
+            QStringLiteral("-j/--jobs takes a number from 1 to 1024, not \"%1\"").arg(jobs));
     return {};
 }
 
@@ -253,6 +260,11 @@ std::string listed(const std::vector<std::string> &names, const char *lastJoin)
 }
 
 } // namespace
+
+Error usageError(const QString &reason)
+{
+    return { ErrorKind::InvalidArguments, {}, reason };
+}
 
 QString argumentText(const QByteArray &bytes)
 {

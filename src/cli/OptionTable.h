@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -51,9 +53,9 @@ enum class OneOf { None, TagRemoval, Script, Placement };
 // What an option needs besides itself: each inner list is one need, which any of its options meets.
 using Needs = std::vector<std::vector<OptionId>>;
 
-// Sets the option's effect in the options; a flag's value is empty. Returns the usage error that
-// the value makes, or an empty string.
-using ApplyValue = QString (*)(CliOptions &options, const QByteArray &value);
+// Sets the option's effect in the options; a flag's value is empty. Fails with the usage error
+// that the value makes.
+using ApplyValue = Result<void> (*)(CliOptions &options, const QByteArray &value);
 
 // One option of tunovo-cli, and what it does. The parser applies each option given through its
 // entry and checks its needs and exclusions; --help, the man page's OPTIONS section and the shell
@@ -84,6 +86,9 @@ std::vector<const OptionEntry *> exclusionsOf(const OptionEntry &option);
 
 // An argument's bytes decoded in the locale's encoding, for messages.
 QString argumentText(const QByteArray &bytes);
+
+// A usage error of the command (ErrorKind::InvalidArguments): it exits with 2.
+Error usageError(const QString &reason);
 
 // "-r, --recursive" or "--eol", as the help lists an option.
 std::string optionLabel(const OptionEntry &option);
