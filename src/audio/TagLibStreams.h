@@ -9,10 +9,21 @@ namespace tunovo::audio {
 // TagLib's complaints about damaged files would otherwise go to standard error.
 void silenceTagLib();
 
+// A stream that tags are only read from: every write is refused without a word.
+class ReadOnlyStream : public TagLib::IOStream
+{
+public:
+    void writeBlock(const TagLib::ByteVector &) final { }
+    void insert(const TagLib::ByteVector &, unsigned long, unsigned long) final { }
+    void removeBlock(unsigned long, unsigned long) final { }
+    bool readOnly() const final { return true; }
+    void truncate(long) final { }
+};
+
 // A read-only stream that ends where its read budget ends: a hostile size field makes TagLib ask
 // for a block that is refused (an early end of file to it), and the reading is then an error.
 // Nothing can be written through it.
-class BoundedStream final : public TagLib::IOStream
+class BoundedStream final : public ReadOnlyStream
 {
 public:
     BoundedStream(TagLib::IOStream &source, const char *name, qint64 budget)
@@ -23,16 +34,11 @@ public:
 
     TagLib::FileName name() const override { return m_name; }
     TagLib::ByteVector readBlock(unsigned long length) override;
-    void writeBlock(const TagLib::ByteVector &) override { }
-    void insert(const TagLib::ByteVector &, unsigned long, unsigned long) override { }
-    void removeBlock(unsigned long, unsigned long) override { }
-    bool readOnly() const override { return true; }
     bool isOpen() const override { return m_source.isOpen(); }
     void seek(long offset, Position p) override { m_source.seek(offset, p); }
     void clear() override { m_source.clear(); }
     long tell() const override { return m_source.tell(); }
     long length() override { return m_source.length(); }
-    void truncate(long) override { }
 
     bool exhausted() const { return m_exhausted; }
 
@@ -51,7 +57,7 @@ private:
 // A regular file read through POSIX calls on the path's own bytes, opened without blocking so
 // that a FIFO cannot hang the reading (TagLib's own stream would open it with fopen). It owns the
 // descriptor.
-class FileReadStream final : public TagLib::IOStream
+class FileReadStream final : public ReadOnlyStream
 {
 public:
     FileReadStream(int fd, long size, const char *name)
@@ -65,15 +71,10 @@ public:
 
     TagLib::FileName name() const override { return m_name; }
     TagLib::ByteVector readBlock(unsigned long length) override;
-    void writeBlock(const TagLib::ByteVector &) override { }
-    void insert(const TagLib::ByteVector &, unsigned long, unsigned long) override { }
-    void removeBlock(unsigned long, unsigned long) override { }
-    bool readOnly() const override { return true; }
     bool isOpen() const override { return true; }
     void seek(long offset, Position p) override;
     long tell() const override { return m_position; }
     long length() override { return m_size; }
-    void truncate(long) override { }
 
     // The errno of a failed read, or 0.
     int failed() const { return m_failed; }
