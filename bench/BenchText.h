@@ -83,6 +83,18 @@ inline QString lyricLine(Sequence &sequence)
     return line;
 }
 
+// "[mm:ss.xx]", or "[mm:ss]" without the fraction; minutes wrap at 100 to stay two digits.
+inline QString timeTag(qint64 centiseconds, bool withFraction)
+{
+    const qint64 seconds = centiseconds / 100;
+    QString tag = QStringLiteral("[%1:%2")
+                      .arg(seconds / 60 % 100, 2, 10, QLatin1Char('0'))
+                      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    if (withFraction)
+        tag += QStringLiteral(".%1").arg(centiseconds % 100, 2, 10, QLatin1Char('0'));
+    return tag + QLatin1Char(']');
+}
+
 inline double milliseconds(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;

@@ -1,4 +1,4 @@
-// Time to read a lyrics file: the core alone (readLyricsFile + removeWindowTags) and the whole
+// Time to read a lyrics file: the core alone (readLyrics + removeWindowTags) and the whole
 // window load (TForm1 built with the file, shown), on generated LRC files from 1,000 lines up to
 // the size limit, in UTF-8 and GB18030.
 //
@@ -33,17 +33,6 @@ struct Sample
     qint64 bytes = 0;
 };
 
-QString timeTag(qint64 centiseconds, bool withFraction)
-{
-    const qint64 seconds = centiseconds / 100;
-    QString tag = QStringLiteral("[%1:%2")
-                      .arg(seconds / 60 % 100, 2, 10, QLatin1Char('0'))
-                      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    if (withFraction)
-        tag += QStringLiteral(".%1").arg(centiseconds % 100, 2, 10, QLatin1Char('0'));
-    return tag + QLatin1Char(']');
-}
-
 // An LRC file: mostly [mm:ss.xx] lines, some [mm:ss], some lines sung twice with two tags. Stops
 // at maxLines, or before the file would pass maxBytes.
 Sample writeLrc(const QString &directory, const QString &name, const char *encoding,
@@ -56,9 +45,9 @@ Sample writeLrc(const QString &directory, const QString &name, const char *encod
     qint64 time = 0;
     while (lines < maxLines) {
         time += 150 + sequence.below(400);
-        QString line = timeTag(time, sequence.below(5) != 0);
+        QString line = bench::timeTag(time, sequence.below(5) != 0);
         if (sequence.below(8) == 0)
-            line += timeTag(time + 6000, true);
+            line += bench::timeTag(time + 6000, true);
         line += bench::lyricLine(sequence);
         line += QStringLiteral("\r\n");
         const QByteArray encoded = encoder.encode(line);
@@ -91,7 +80,7 @@ double coreLoad(const Sample &sample)
     while (runs.size() < 3 || (spent < 500 && runs.size() < 1000)) {
         QElapsedTimer timer;
         timer.start();
-        tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(sample.path);
+        tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyrics({ sample.path });
         tunovo::removeWindowTags(read.value().lines);
         runs.push_back(bench::milliseconds(timer));
         spent += runs.back();

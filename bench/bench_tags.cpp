@@ -5,10 +5,11 @@
 //       floor    memchr through the UTF-8 bytes, for a byte they do not hold
 //       tunovo   removeWindowTags on the decoded lines (a fresh copy of them each run, not timed)
 //       regexp   the same passes done with QRegularExpression, as before the matcher of our own
-//       core     decodeLines and removeWindowTags together, from the bytes
+//       core     decodeText, splitTextLines and removeWindowTags together, from the bytes
 //     and prints one line per measure and run: "NAME MILLISECONDS".
 
 #include "BenchText.h"
+#include "TimeTagReference.h"
 
 #include "lyrics/LyricsFile.h"
 #include "lyrics/LyricsText.h"
@@ -18,23 +19,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-QString timeTag(qint64 centiseconds, bool withFraction)
-{
-    const qint64 seconds = centiseconds / 100;
-    QString tag = QStringLiteral("[%1:%2")
-                      .arg(seconds / 60 % 100, 2, 10, QLatin1Char('0'))
-                      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    if (withFraction)
-        tag += QStringLiteral(".%1").arg(centiseconds % 100, 2, 10, QLatin1Char('0'));
-    return tag + QLatin1Char(']');
-}
 
 // LRC lines: mostly [mm:ss.xx], some [mm:ss], some sung twice with two tags; `words` limits the
 // length of the sung text.
@@ -45,9 +34,9 @@ QByteArray lrc(qint64 lines, qint64 maxBytes, int words)
     qint64 time = 0;
     for (qint64 line = 0; line < lines && bytes.size() < maxBytes; ++line) {
         time += 150 + sequence.below(400);
-        QString text = timeTag(time, sequence.below(5) != 0);
+        QString text = bench::timeTag(time, sequence.below(5) != 0);
         if (sequence.below(8) == 0)
-            text += timeTag(time + 6000, true);
+            text += bench::timeTag(time + 6000, true);
         for (int word = 1 + sequence.below(words); word > 0; --word)
             text += bench::words().at(sequence.below(int(bench::words().size())));
         text += QLatin1Char('\n');
@@ -64,7 +53,7 @@ QByteArray taggedLine(qint64 size)
     qint64 time = 0;
     while (line.size() < size) {
         time += 37;
-        QString piece = timeTag(time, true);
+        QString piece = bench::timeTag(time, true);
         for (int word = 1 + sequence.below(3); word > 0; --word)
             piece += bench::words().at(sequence.below(int(bench::words().size())));
         line += piece.toUtf8();
@@ -75,9 +64,9 @@ QByteArray taggedLine(qint64 size)
 // The text the window shows for these bytes: tags removed, every line followed by "\n".
 QByteArray shownText(const QByteArray &bytes)
 {
-    tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
-    tunovo::removeWindowTags(decoded.lines);
-    return tunovo::textFromLines(decoded.lines).toUtf8();
+    QStringList lines = tunovo::splitTextLines(tunovo::decodeText(bytes).text);
+    tunovo::removeWindowTags(lines);
+    return tunovo::textFromLines(lines).toUtf8();
 }
 
 bool write(const QString &path, const QByteArray &bytes)
@@ -106,21 +95,6 @@ int writeFiles(const QString &directory)
     return ok ? 0 : 1;
 }
 
-void regExpPasses(QStringList &lines)
-{
-    for (const QString &pattern : { tunovo::shortTimeTagPattern, tunovo::longTimeTagPattern }) {
-        const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
-        for (QString &line : lines) {
-            QList<QRegularExpressionMatch> matches;
-            auto iterator = expression.globalMatch(line);
-            while (iterator.hasNext())
-                matches.append(iterator.next());
-            for (auto match = matches.crbegin(); match != matches.crend(); ++match)
-                line.remove(match->capturedStart(), match->capturedLength());
-        }
-    }
-}
-
 QStringList deepCopy(const QStringList &lines)
 {
     QStringList copy;
@@ -138,9 +112,9 @@ int timePasses(const QString &path, int runs)
         return 1;
     }
     const QByteArray bytes = file.readAll();
-    const QStringList lines = tunovo::decodeLines(bytes).lines;
+    const QStringList lines = tunovo::splitTextLines(tunovo::decodeText(bytes).text);
     QStringList expected = deepCopy(lines);
-    regExpPasses(expected);
+    reference::windowTagPasses(expected);
 
     const auto report = [](const char *name, const QElapsedTimer &timer) {
         std::printf("%s %.3f\n", name, bench::milliseconds(timer));
@@ -160,15 +134,15 @@ int timePasses(const QString &path, int runs)
 
         QStringList slow = deepCopy(lines);
         timer.restart();
-        regExpPasses(slow);
+        reference::windowTagPasses(slow);
         report("regexp", timer);
 
         timer.restart();
-        tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
-        tunovo::removeWindowTags(decoded.lines);
+        QStringList core = tunovo::splitTextLines(tunovo::decodeText(bytes).text);
+        tunovo::removeWindowTags(core);
         report("core", timer);
 
-        if (!clean || fast != expected || slow != expected || decoded.lines != expected) {
+        if (!clean || fast != expected || slow != expected || core != expected) {
             std::fprintf(stderr, "the passes disagree\n");
             return 1;
         }

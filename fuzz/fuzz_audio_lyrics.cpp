@@ -37,7 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
               !read.error().reason.isEmpty());
         return 0;
     }
-    check(read.value().fromAudio && !read.value().encodingName.isEmpty());
+    check(read.value().fromAudio);
+    // The tag's own encoding, or the legacy one its bytes were read in: nothing else.
+    const QByteArray &encoding = read.value().encodingName;
+    check(encoding == "UTF-8" || encoding == "UTF-16" || encoding == "ISO-8859-1" ||
+          encoding == "GB18030" || encoding == "Big5");
     check(read.value().lines.size() <= tunovo::maxLyricsLines);
     bool blank = true;
     for (const QString &line : read.value().lines) {
@@ -46,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         blank = blank && line.trimmed().isEmpty();
     }
     // Lyrics of nothing but white space are no lyrics, unless a zero cut them short.
-    check(!blank || read.value().zeroOffset >= 0);
+    check(!blank || read->loss.zeroOffset >= 0);
     return 0;
 }

@@ -22,14 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    const tunovo::cli::ParsedArguments parsed =
-        tunovo::cli::parseArguments(int(arguments.size()), argv.data());
-    check(!fuzz::hasLoneSurrogate(parsed.usageError));
-    if (!parsed.usageError.isEmpty() || !parsed.earlyOutput.isEmpty()) {
-        check(parsed.usageError.isEmpty() != parsed.earlyOutput.isEmpty());
+    const auto parsed = tunovo::cli::parseArguments(int(arguments.size()), argv.data());
+    if (!parsed.ok()) {
+        check(parsed.error().kind == tunovo::ErrorKind::InvalidArguments);
+        check(!parsed.error().reason.isEmpty() && !fuzz::hasLoneSurrogate(parsed.error().reason));
         return 0;
     }
-    const tunovo::cli::CliOptions &options = parsed.options;
+    if (!parsed->earlyOutput.isEmpty())
+        return 0;
+    const tunovo::cli::CliOptions &options = parsed->options;
     check(!options.paths.isEmpty());
     check(options.paths.count("-") <= 1);
     for (const QByteArray &path : options.paths)
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(options.jobs >= 1 && options.jobs <= 1024);
     check(options.placement != tunovo::cli::Placement::OutputDir || !options.outputDir.isEmpty());
     check(options.placement != tunovo::cli::Placement::InPlace ||
-          (options.force && options.tags == tunovo::cli::TagMode::Keep));
+          (options.force && options.tags == tunovo::TagRules::Keep));
     check(options.phrasesFile.isEmpty() || options.script.has_value());
     return 0;
 }

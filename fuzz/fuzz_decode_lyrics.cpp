@@ -135,13 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
-    for (const QString &line : decoded.lines) {
+    const tunovo::DecodedText decoded = tunovo::decodeText(bytes);
+    const QStringList lines = tunovo::splitTextLines(decoded.text);
+    for (const QString &line : lines) {
         check(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
         check(!line.contains(QChar(0)));
         check(!fuzz::hasLoneSurrogate(line));
     }
-    checkLoss(bytes, decoded.loss, holdsReplacement(decoded.lines));
+    checkLoss(bytes, decoded.loss, holdsReplacement(lines));
     using tunovo::TextEncoding;
     const bool eightBit = decoded.encoding == TextEncoding::Gb18030 ||
         decoded.encoding == TextEncoding::Big5 || decoded.encoding == TextEncoding::ShiftJis ||
@@ -157,9 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (isPlainUtf8(bytes)) {
         if (decoded.encoding == TextEncoding::Utf8) {
             const QString text = withReplacementRunsJoined(QString::fromUtf8(bytes));
-            check(withReplacementRunsJoined(decoded.lines) == referenceLines(text));
+            check(withReplacementRunsJoined(lines) == referenceLines(text));
         } else if (eightBit) {
-            check(size <= 4096 && onlyCommonCharacters(decoded.lines));
+            check(size <= 4096 && onlyCommonCharacters(lines));
             check(decoded.loss.encodingGuessed);
         } else {
             check(decoded.encoding == TextEncoding::Utf16LE ||
@@ -173,12 +174,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             constexpr qsizetype sliceSize = 1024 * 1024;
             const qsizetype shift = qsizetype(data[0] / 32) % qMin<qsizetype>(size, 16);
             const QByteArray padded = QByteArray(sliceSize - shift, 'a').append(bytes);
-            const tunovo::DecodedLines paddedLines = tunovo::decodeLines(padded);
-            check(paddedLines.encoding == TextEncoding::Utf8);
+            const tunovo::DecodedText paddedText = tunovo::decodeText(padded);
+            const QStringList paddedLines = tunovo::splitTextLines(paddedText.text);
+            check(paddedText.encoding == TextEncoding::Utf8);
             QStringList expected =
                 referenceLines(QString(sliceSize - shift, QLatin1Char('a')) +
                                withReplacementRunsJoined(QString::fromUtf8(bytes)));
-            check(withReplacementRunsJoined(paddedLines.lines) == expected);
+            check(withReplacementRunsJoined(paddedLines) == expected);
         }
     }
 
@@ -186,15 +188,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size > 0 && data[0] % 8 == 1) {
         static const char *const names[] = { "GB18030", "Big5", "UTF-16LE", "UTF-16", "UTF-8" };
         const QByteArray name = names[(data[0] / 8) % 5];
-        const tunovo::NamedDecodedText named = tunovo::decodeTextAs(bytes, name);
+        const tunovo::DecodedText named = tunovo::decodeTextAs(bytes, name);
         check(!named.text.contains(QChar(0)) && !fuzz::hasLoneSurrogate(named.text));
         checkLoss(bytes, named.loss, named.text.contains(QChar::ReplacementCharacter));
     }
 
-    const QStringList before = decoded.lines;
-    tunovo::removeWindowTags(decoded.lines);
-    check(decoded.lines.size() == before.size());
-    for (qsizetype i = 0; i < before.size(); ++i)
-        check(decoded.lines.at(i) == fuzz::referenceTagPasses(before.at(i)));
+    QStringList cleaned = lines;
+    tunovo::removeWindowTags(cleaned);
+    check(cleaned.size() == lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        check(cleaned.at(i) == fuzz::referenceTagPasses(lines.at(i)));
     return 0;
 }

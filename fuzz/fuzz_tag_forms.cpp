@@ -5,12 +5,11 @@
 // translations keeps lines of the file, in its order, and the two choices keep the same number.
 
 #include "FuzzSupport.h"
+#include "TimeTagReference.h"
 #include "lyrics/BilingualLines.h"
 #include "lyrics/SungOrder.h"
 #include "lyrics/TimeTagForms.h"
 #include "text/TextDecoding.h"
-
-#include <QRegularExpression>
 
 using fuzz::check;
 
@@ -18,8 +17,6 @@ namespace {
 
 void checkTagAt(QStringView text)
 {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^(?:\[([0-9]+):([0-9]{2})(?:[.:]([0-9]{1,3}))?\]|<([0-9]+):([0-9]{2})(?:[.:]([0-9]{1,3}))?>))"));
     const tunovo::TimeTag tag = tunovo::timeTagAt(text);
     // PCRE2 matches nothing in a subject that holds a lone surrogate. No tag holds one, so the
     // text before it decides, for both.
@@ -27,7 +24,7 @@ void checkTagAt(QStringView text)
         text = text.first(lone);
         check(tunovo::timeTagAt(text).length == tag.length);
     }
-    const QRegularExpressionMatch match = form.match(text);
+    const QRegularExpressionMatch match = reference::timeTagForm().match(text);
     check(match.hasMatch() == (tag.length > 0));
     if (!match.hasMatch())
         return;

@@ -1,14 +1,13 @@
-// The window's tag passes (removeWindowTags, with's own matcher for the two time-tag patterns)
+// The window's tag passes (removeWindowTags, the core's own matcher for the two time-tag patterns)
 // against the same passes done with QRegularExpression alone, on arbitrary text. Traps on any
 // difference. The bytes are read three ways: as UTF-8, as UTF-16 code units (lone surrogates
 // included), and one byte to one code unit with the top bytes standing for surrogate halves, so
 // that tags next to surrogate pairs and lone halves turn up often.
 
 #include "FuzzSupport.h"
-#include "lyrics/LyricsFile.h"
+#include "TimeTagReference.h"
 #include "lyrics/WindowTagPasses.h"
 
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -19,30 +18,13 @@ namespace {
 
 using fuzz::check;
 
-// The passes as QRegularExpression does them: every match of the first pattern found in the line,
-// then removed from the right; then the same with the second pattern.
-void referencePasses(QStringList &lines)
-{
-    for (const QString &pattern : { tunovo::shortTimeTagPattern, tunovo::longTimeTagPattern }) {
-        const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
-        for (QString &line : lines) {
-            QList<QRegularExpressionMatch> matches;
-            auto iterator = expression.globalMatch(line);
-            while (iterator.hasNext())
-                matches.append(iterator.next());
-            for (auto match = matches.crbegin(); match != matches.crend(); ++match)
-                line.remove(match->capturedStart(), match->capturedLength());
-        }
-    }
-}
-
 void compare(const QString &text)
 {
     // The whole text as one line (line feeds inside it too), and its lines.
     QStringList lines { text };
     lines += text.split(QLatin1Char('\n'));
     QStringList expected = lines;
-    referencePasses(expected);
+    reference::windowTagPasses(expected);
 
     tunovo::removeWindowTags(lines);
     check(lines == expected);

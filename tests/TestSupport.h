@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <clocale>
@@ -57,6 +58,13 @@ inline QByteArray readBytesAt(const QByteArray &path)
 inline QByteArray readAll(const QString &path)
 {
     return readBytesAt(QFile::encodeName(path));
+}
+
+// The names in a folder, hidden ones too, sorted: what a failed write must not leave behind.
+inline QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 // Every file below a folder with its bytes, by relative path.

@@ -193,6 +193,32 @@ void TestAudioLyrics::readsLyrics_data()
         << fixture("wavpack-lyrics.wv") << ok << timed << QByteArray("UTF-8");
     QTest::newRow("musepack APEv2 Lyrics")
         << fixture("musepack-lyrics.mpc") << ok << timed << QByteArray("UTF-8");
+    // legacy Chinese bytes in fields declared UTF-8
+    const QStringList big5 = { u("[00:01.00]你好世界"), u("[00:02.50]歌詞") };
+    QTest::newRow("flac LYRICS GBK in a UTF-8 field")
+        << fixture("flac-lyrics-gbk.flac") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("flac timed GBK LYRICS over untimed UTF-8")
+        << fixture("flac-utf8-untimed-then-gbk-timed.flac") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("ogg vorbis LYRICS Big5 in a UTF-8 field")
+        << fixture("ogg-vorbis-lyrics-big5.ogg") << ok << big5 << QByteArray("Big5");
+    QTest::newRow("opus LYRICS GBK in a UTF-8 field")
+        << fixture("opus-lyrics-gbk.opus") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("speex UNSYNCEDLYRICS GBK in a UTF-8 field")
+        << fixture("speex-unsyncedlyrics-gbk.spx") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("ogg flac LYRICS GBK in a UTF-8 field")
+        << fixture("ogg-flac-lyrics-gbk.oga") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("ape APEv2 Lyrics GBK in a UTF-8 item")
+        << fixture("ape-lyrics-gbk.ape") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("mp3 APEv2 Lyrics Big5 in a UTF-8 item")
+        << fixture("mp3-apev2-lyrics-big5.mp3") << ok << big5 << QByteArray("Big5");
+    QTest::newRow("flac LYRICS GBK after an ID3v2 tag")
+        << fixture("flac-id3v2-lyrics-gbk.flac") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("mp3 APEv2 Lyrics GBK before ID3v1")
+        << fixture("mp3-apev2-gbk-id3v1.mp3") << ok << timed << QByteArray("GB18030");
+    QTest::newRow("flac LYRICS Latin-1 in a UTF-8 field is not Chinese")
+        << fixture("flac-lyrics-latin1.flac") << none << QStringList() << QByteArray();
+    QTest::newRow("wavpack APEv2 Latin-1 in a UTF-8 item is not Chinese")
+        << fixture("wavpack-lyrics-latin1.wv") << none << QStringList() << QByteArray();
     QTest::newRow("wma WM/Lyrics")
         << fixture("wma-lyrics.wma") << ok << timed << QByteArray("UTF-16");
     // damaged files
@@ -215,7 +241,7 @@ void TestAudioLyrics::readsLyrics()
     QFETCH(QStringList, lines);
     QFETCH(QByteArray, encoding);
 
-    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(file);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyrics({ file });
     QCOMPARE(int(read.error().kind), kind);
     if (!read.ok()) {
         QCOMPARE(read.error().path, file);
@@ -229,21 +255,24 @@ void TestAudioLyrics::readsLyrics()
 
 void TestAudioLyrics::readsTheSameFromMemory()
 {
-    for (const char *name : { "mp3-v23-uslt-gbk-in-latin1.mp3", "flac-lyrics.flac",
-                              "wma-lyrics.wma", "damaged-text-named-flac.flac" }) {
-        const tunovo::Result<tunovo::LyricsRead> fromFile = tunovo::readLyricsFile(fixture(name));
+    for (const char *name :
+         { "mp3-v23-uslt-gbk-in-latin1.mp3", "flac-lyrics.flac", "wma-lyrics.wma",
+           "damaged-text-named-flac.flac", "flac-lyrics-gbk.flac", "mp3-apev2-lyrics-big5.mp3" }) {
+        const tunovo::Result<tunovo::LyricsRead> fromFile = tunovo::readLyrics({ fixture(name) });
         const tunovo::Result<tunovo::LyricsRead> fromMemory =
             tunovo::readAudioLyricsBytes(fixture(name), readBytesAt(fixture(name)));
         QCOMPARE(fromMemory.error().kind, fromFile.error().kind);
-        if (fromFile.ok())
+        if (fromFile.ok()) {
             QCOMPARE(fromMemory->lines, fromFile->lines);
+            QCOMPARE(fromMemory->encodingName, fromFile->encodingName);
+        }
     }
 }
 
 void TestAudioLyrics::lrcStaysText()
 {
     const tunovo::Result<tunovo::LyricsRead> read =
-        tunovo::readLyricsFile(fixture("mp3-bytes-named.lrc"));
+        tunovo::readLyrics({ fixture("mp3-bytes-named.lrc") });
     QVERIFY(read.ok());
     QVERIFY(!read.value().fromAudio);
     QVERIFY(read.value().lines.value(0).startsWith(QLatin1String("ID3")));
@@ -288,7 +317,7 @@ void TestAudioLyrics::takesTheTextPath()
     if (!read.ok())
         return;
     QCOMPARE(read.value().lines, lines);
-    QCOMPARE(read.value().zeroOffset, zeroOffset);
+    QCOMPARE(read->loss.zeroOffset, zeroOffset);
 }
 
 void TestAudioLyrics::cleansLikeAnLrcFile()
@@ -297,8 +326,8 @@ void TestAudioLyrics::cleansLikeAnLrcFile()
     QTemporaryDir dir;
     const QByteArray lrc = QFile::encodeName(dir.filePath(QStringLiteral("song.lrc")));
     QVERIFY(writeBytes(lrc, QStringLiteral("[00:01.00]你好世界\r\n[00:02.50]第二行\r\n").toUtf8()));
-    tunovo::Result<tunovo::LyricsRead> text = tunovo::readLyricsFile(lrc);
-    tunovo::Result<tunovo::LyricsRead> audio = tunovo::readLyricsFile(fixture("mp3-v24-sylt.mp3"));
+    tunovo::Result<tunovo::LyricsRead> text = tunovo::readLyrics({ lrc });
+    tunovo::Result<tunovo::LyricsRead> audio = tunovo::readLyrics({ fixture("mp3-v24-sylt.mp3") });
     QVERIFY(text.ok() && audio.ok());
     const tunovo::CleanOptions options;
     QCOMPARE(tunovo::cleanLines(std::move(audio.value().lines), options).value(),
@@ -310,8 +339,8 @@ void TestAudioLyrics::refusesFifoWithoutBlocking()
     QTemporaryDir dir;
     const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("song.mp3")));
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
-    QCOMPARE(tunovo::readLyricsFile(fifo).error().kind, ErrorKind::NotRegularFile);
-    QCOMPARE(tunovo::readLyricsFile(QFile::encodeName(dir.path()) + "/").error().kind,
+    QCOMPARE(tunovo::readLyrics({ fifo }).error().kind, ErrorKind::NotRegularFile);
+    QCOMPARE(tunovo::readLyrics({ QFile::encodeName(dir.path()) + "/" }).error().kind,
              ErrorKind::Unreadable);
 }
 
@@ -337,7 +366,7 @@ void TestAudioLyrics::readsOnlyTheTagsOfAHugeFile()
     struct rusage before
     { };
     ::getrusage(RUSAGE_SELF, &before);
-    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(huge);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyrics({ huge });
     struct rusage after
     { };
     ::getrusage(RUSAGE_SELF, &after);
@@ -350,7 +379,7 @@ void TestAudioLyrics::readsOnlyTheTagsOfAHugeFile()
 void TestAudioLyrics::noLyricsMessageNamesTheFile()
 {
     const tunovo::Result<tunovo::LyricsRead> read =
-        tunovo::readLyricsFile(fixture("mp3-no-lyrics.mp3"));
+        tunovo::readLyrics({ fixture("mp3-no-lyrics.mp3") });
     QCOMPARE(read.error().kind, ErrorKind::NoLyrics);
     QVERIFY(read.error().message().contains(QLatin1String("mp3-no-lyrics.mp3")));
     QVERIFY(read.error().message().contains(QLatin1String("holds no lyrics")));
@@ -432,7 +461,7 @@ void TestAudioLyrics::survivesDeepNesting()
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
     QVERIFY(writeBytes(path, bytes));
-    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyrics({ path });
     QCOMPARE(int(read.error().kind), kind);
     QCOMPARE(read.ok() ? read->lines : QStringList(), lines);
 }

@@ -569,7 +569,7 @@ void TestCli::matchesTheWindowForTheExamples()
     QFETCH(QString, example);
     QFETCH(bool, traditional);
     const QString path = QStringLiteral(TUNOVO_EXAMPLES "/") + example;
-    tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(QFile::encodeName(path));
+    tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyrics({ QFile::encodeName(path) });
     QVERIFY(read.ok());
     tunovo::removeWindowTags(read.value().lines);
     QString shown = tunovo::textFromLines(read.value().lines);
@@ -1599,7 +1599,7 @@ void TestCli::readsTheFileTheWalkListed()
                          swapped.constData()) == 0);
 
     const tunovo::Result<tunovo::LyricsRead> read =
-        tunovo::readLyricsFile(input.path, &*input.seen);
+        tunovo::readLyrics({ input.path, {}, &*input.seen });
     if (reason.isEmpty()) {
         QVERIFY2(read.ok(), qPrintable(read.error().reason));
         QCOMPARE(read.value().lines, QStringList { u("[00:01]z") });

@@ -1,37 +1,20 @@
 #include "cli/CliOptions.h"
 #include "cli/OptionTable.h"
 
+#include "CliArguments.h"
 #include "TestSupport.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSet>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
-#include <clocale>
 #include <vector>
 
 using namespace tunovo::cli;
 
 namespace {
-
-ParsedArguments parse(const QList<QByteArray> &arguments)
-{
-    QList<QByteArray> copies = arguments;
-    copies.prepend("tunovo-cli");
-    std::vector<char *> argv;
-    for (QByteArray &argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    return parseArguments(int(copies.size()), argv.data());
-}
 
 // The options as one line, so that a row of the table states all of them at once.
 QString describe(const CliOptions &options)
@@ -45,8 +28,9 @@ QString describe(const CliOptions &options)
         parts << u("recursive");
     if (!options.fromEncoding.isEmpty())
         parts << u("from=") + QString::fromLatin1(options.fromEncoding);
-    if (options.tags != TagMode::All)
-        parts << (options.tags == TagMode::Window ? u("window-tags") : u("keep-tags"));
+    if (options.tags != tunovo::TagRules::EveryForm)
+        parts << (options.tags == tunovo::TagRules::WindowPasses ? u("window-tags")
+                                                                 : u("keep-tags"));
     if (options.sungOrder)
         parts << u("sung-order");
     if (options.script)
@@ -78,54 +62,28 @@ QString describe(const CliOptions &options)
     return parts.join(QLatin1Char(' '));
 }
 
-QSet<QString> tableLongNames()
+// The option as a command line gives it, with a value it accepts.
+QList<QByteArray> given(OptionId id)
 {
-    QSet<QString> names;
-    for (const OptionEntry &option : optionTable())
-        names.insert(QLatin1String(option.name));
-    return names;
-}
-
-QSet<QString> tableShortNames()
-{
-    QSet<QString> names;
-    for (const OptionEntry &option : optionTable()) {
-        if (option.shortName != 0)
-            names.insert(QString(QLatin1Char(option.shortName)));
+    const OptionEntry &option = optionEntry(id);
+    const QByteArray name = QByteArray("--") + option.name;
+    switch (option.kind) {
+    case ValueKind::None:
+        return { name };
+    case ValueKind::Word:
+        return { name, QByteArray(option.completions).split(' ').constFirst() };
+    case ValueKind::Number:
+        return { name, "2" };
+    case ValueKind::File:
+    case ValueKind::Folder:
+        break;
     }
-    return names;
+    return { name, "out" };
 }
 
-QSet<QString> captures(const QString &text, const QString &pattern)
+QString longName(OptionId id)
 {
-    QSet<QString> found;
-    QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(text);
-    while (it.hasNext())
-        found.insert(it.next().captured(1).remove(QLatin1Char('\\')));
-    return found;
-}
-
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// The commands in a text's examples: lines that start with "tunovo-cli ", without comments.
-QList<QList<QByteArray>> exampleCommands(const QString &text)
-{
-    QList<QList<QByteArray>> commands;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        line = line.trimmed().replace(u("\\-"), u("-"));
-        if (!line.startsWith(u("tunovo-cli ")))
-            continue;
-        line = line.section(QLatin1Char('#'), 0, 0);
-        QList<QByteArray> words;
-        for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1))
-            words.append(word.toUtf8());
-        commands.append(words);
-    }
-    return commands;
+    return u("--") + QLatin1String(optionEntry(id).name);
 }
 
 } // namespace
@@ -140,12 +98,9 @@ private slots:
     void parses();
     void refusesUsageErrors_data();
     void refusesUsageErrors();
+    void enforcesTheTablesRules_data();
+    void enforcesTheTablesRules();
     void decodesValuesInTheLocalesEncoding();
-    void showsHelpAndVersion();
-    void generatedFilesNameTheTablesOptions_data();
-    void generatedFilesNameTheTablesOptions();
-    void examplesParse_data();
-    void examplesParse();
 };
 
 void TestCliOptions::tableIsWellFormed()
@@ -165,7 +120,21 @@ void TestCliOptions::tableIsWellFormed()
         QCOMPARE(QByteArray(option.completions).isEmpty(), option.kind != ValueKind::Word);
         QVERIFY2(!QByteArray(option.help).contains('\n') && QByteArray(option.help).size() <= 72,
                  option.help);
+        // Only --help and --version end the run instead of setting an option.
+        QCOMPARE(option.apply == nullptr,
+                 option.id == OptionId::Help || option.id == OptionId::Version);
+        for (const std::vector<OptionId> &need : option.needs) {
+            QVERIFY2(!need.empty(), qPrintable(name));
+            // Never itself, nor an option it cannot be combined with.
+            for (const OptionId needed : need)
+                QVERIFY2(
+                    needed != option.id &&
+                        (option.oneOf == OneOf::None || optionEntry(needed).oneOf != option.oneOf),
+                    qPrintable(name));
+        }
     }
+    // Every OptionId has its entry; Version is the last of them.
+    QCOMPARE(optionTable().size(), std::size_t(OptionId::Version) + 1);
     // Every name the shells offer must be one the command takes.
     for (OptionId id : { OptionId::FromEncoding, OptionId::Encoding }) {
         for (const QByteArray &name : QByteArray(optionEntry(id).completions).split(' ')) {
@@ -220,7 +189,7 @@ void TestCliOptions::parses_data()
 void TestCliOptions::parses()
 {
     QFETCH(QList<QByteArray>, arguments);
-    const ParsedArguments parsed = parse(arguments);
+    const Parsed parsed = parse(arguments);
     QCOMPARE(parsed.usageError, QString());
     QCOMPARE(parsed.earlyOutput, QString());
     QTEST(describe(parsed.options), "expected");
@@ -262,9 +231,21 @@ void TestCliOptions::refusesUsageErrors_data()
         << Args { "--in-place", "-f", "a" } << u("--in-place needs --keep-tags");
     QTest::newRow("--in-place without -f")
         << Args { "--keep-tags", "--in-place", "a" } << u("--in-place needs -f/--force");
-    QTest::newRow("-o with --stdout")
-        << Args { "-o", "out", "--stdout", "a" }
-        << u("Only one of -o/--output-dir, --stdout and --in-place can be given");
+    QTest::newRow("-o with --stdout") << Args { "-o", "out", "--stdout", "a" }
+                                      << u("-o/--output-dir and --stdout cannot be combined");
+    QTest::newRow("--in-place with -o") << Args { "--keep-tags", "-f", "--in-place", "-oout", "a" }
+                                        << u("-o/--output-dir and --in-place cannot be combined");
+    QTest::newRow("--stdout with --in-place, whatever else is missing")
+        << Args { "--in-place", "--stdout", "a" }
+        << u("--stdout and --in-place cannot be combined");
+    QTest::newRow("all three placements") << Args { "--in-place", "--stdout", "-o", "out", "a" }
+                                          << u("-o/--output-dir and --stdout cannot be combined");
+    QTest::newRow("--audio without -r")
+        << Args { "--audio", "a" } << u("--audio needs -r/--recursive");
+    QTest::newRow("--in-place without either")
+        << Args { "--in-place", "a" } << u("--in-place needs --keep-tags");
+    QTest::newRow("-j twice") << Args { "-j1", "--jobs=2", "a" }
+                              << u("-j/--jobs is given more than once");
     QTest::newRow("-o with an empty folder")
         << Args { "--output-dir=", "a" } << u("-o/--output-dir needs a folder");
     QTest::newRow("a value option twice")
@@ -282,9 +263,11 @@ void TestCliOptions::refusesUsageErrors_data()
     QTest::newRow("-j many") << Args { "-j1025", "a" }
                              << u("-j/--jobs takes a number from 1 to 1024, not \"1025\"");
     QTest::newRow("--phrases without a conversion")
-        << Args { "--phrases", "p", "a" } << u("--phrases and --convert-kana need -s or -t");
+        << Args { "--phrases", "p", "a" }
+        << u("--phrases needs -s/--simplified or -t/--traditional");
     QTest::newRow("--convert-kana without a conversion")
-        << Args { "--convert-kana", "a" } << u("--phrases and --convert-kana need -s or -t");
+        << Args { "--convert-kana", "a" }
+        << u("--convert-kana needs -s/--simplified or -t/--traditional");
     QTest::newRow("--phrases with an empty file")
         << Args { "-t", "--phrases=", "a" } << u("--phrases needs a file");
 }
@@ -292,9 +275,61 @@ void TestCliOptions::refusesUsageErrors_data()
 void TestCliOptions::refusesUsageErrors()
 {
     QFETCH(QList<QByteArray>, arguments);
-    const ParsedArguments parsed = parse(arguments);
+    const Parsed parsed = parse(arguments);
     QTEST(parsed.usageError, "message");
     QCOMPARE(parsed.earlyOutput, QString());
+}
+
+// Every need and exclusion in the table, driven through the parser: the rules that help and man
+// page state are the ones the command enforces.
+void TestCliOptions::enforcesTheTablesRules_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QStringList>("named"); // options the message must name; empty: no error
+
+    int rules = 0;
+    for (const OptionEntry &option : optionTable()) {
+        // What the option needs, each need met by its first choice.
+        QList<QByteArray> needsMet = given(option.id);
+        for (const std::vector<OptionId> &need : option.needs)
+            needsMet += given(need.front());
+        for (const OptionEntry *other : exclusionsOf(option)) {
+            ++rules;
+            QTest::addRow("--%s with --%s", option.name, other->name)
+                << needsMet + given(other->id) + QList<QByteArray> { "a" }
+                << QStringList { longName(option.id), longName(other->id) };
+        }
+        for (std::size_t index = 0; index < option.needs.size(); ++index) {
+            ++rules;
+            QList<QByteArray> unmet = given(option.id);
+            QStringList named { longName(option.id) };
+            for (std::size_t other = 0; other < option.needs.size(); ++other) {
+                if (other != index)
+                    unmet += given(option.needs[other].front());
+            }
+            for (const OptionId alternative : option.needs[index])
+                named.append(longName(alternative));
+            QTest::addRow("--%s without need %d", option.name, int(index))
+                << unmet + QList<QByteArray> { "a" } << named;
+            for (const OptionId alternative : option.needs[index]) {
+                QTest::addRow("--%s with --%s", option.name, optionEntry(alternative).name)
+                    << unmet + given(alternative) + QList<QByteArray> { "a" } << QStringList();
+            }
+        }
+    }
+    // -s/-t, --window-tags/--keep-tags, three placements; --audio, --phrases, --convert-kana and
+    // the two needs of --in-place.
+    QCOMPARE(rules, 2 + 2 + 6 + 5);
+}
+
+void TestCliOptions::enforcesTheTablesRules()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QStringList, named);
+    const Parsed parsed = parse(arguments);
+    QCOMPARE(parsed.usageError.isEmpty(), named.isEmpty());
+    for (const QString &name : named)
+        QVERIFY2(parsed.usageError.contains(name), qPrintable(parsed.usageError + u(": ") + name));
 }
 
 // A value is shown in the user's own encoding: GB18030 bytes of 春 in a GB18030 locale.
@@ -302,108 +337,11 @@ void TestCliOptions::decodesValuesInTheLocalesEncoding()
 {
     if (localedefProgram().isEmpty())
         QSKIP("localedef (Debian package locales) is needed; scripts/install-deps.sh installs it");
-    ParsedArguments parsed;
+    Parsed parsed;
     QVERIFY(underMadeLocale(u("zh_CN"), u("GB18030"), [&parsed] {
         parsed = parse({ "--eol", "\xb4\xba", "song.lrc" });
     }));
     QCOMPARE(parsed.usageError, u("--eol takes lf or crlf, not \"春\""));
-}
-
-void TestCliOptions::showsHelpAndVersion()
-{
-    for (const QByteArray &help : { QByteArray("-h"), QByteArray("--help") }) {
-        // Help wins over what else is wrong, as users ask for it to find out.
-        const ParsedArguments parsed = parse({ "-s", "-t", help });
-        QCOMPARE(parsed.usageError, QString());
-        QVERIFY(parsed.earlyOutput.startsWith(u("Usage: tunovo-cli [OPTION]... PATH...\n")));
-        for (const OptionEntry &option : optionTable()) {
-            QString line = QString::fromStdString(optionLabel(option));
-            if (option.valueName != nullptr)
-                line += QLatin1Char(' ') + QLatin1String(option.valueName);
-            QVERIFY2(parsed.earlyOutput.contains(line), qPrintable(line));
-            QVERIFY2(parsed.earlyOutput.contains(QLatin1String(option.help)), option.help);
-        }
-        for (const QString &line : parsed.earlyOutput.split(QLatin1Char('\n')))
-            QVERIFY2(line.size() <= 100, qPrintable(line));
-        QVERIFY(!parsed.earlyOutput.contains(u("[mm:ss:xx]")));
-    }
-    for (const QByteArray &version : { QByteArray("-v"), QByteArray("--version") })
-        QCOMPARE(parse({ version }).earlyOutput, u("tunovo-cli " TUNOVO_VERSION "\n"));
-}
-
-void TestCliOptions::generatedFilesNameTheTablesOptions_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("longPattern");
-    QTest::addColumn<QString>("shortPattern");
-
-    const QString generated = QStringLiteral(TUNOVO_GENERATED);
-    QTest::newRow("man page") << generated + u("/tunovo-cli.1")
-                              << u(R"(\\-\\-([a-z](?:[a-z]|\\-)*))") << u(R"(\\fB\\-([a-z])\\fR)");
-    QTest::newRow("bash") << generated + u("/completions/tunovo-cli")
-                          << u(R"((?:^| )--([a-z][a-z-]*))") << u(R"((?:^| )-([a-z])(?= |$))");
-    QTest::newRow("zsh") << generated + u("/completions/_tunovo-cli") << u(R"(--([a-z][a-z-]*))")
-                         << u(R"(\{-([a-z])\+?,)");
-    QTest::newRow("fish") << generated + u("/completions/tunovo-cli.fish")
-                          << u(R"( -l ([a-z][a-z-]*))") << u(R"( -s ([a-z]) )");
-}
-
-// Each file made at build time names exactly the table's options; the man page's prose names no
-// option that the table lacks.
-void TestCliOptions::generatedFilesNameTheTablesOptions()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, longPattern);
-    QFETCH(QString, shortPattern);
-    QString text = readText(path);
-    QVERIFY2(!text.isEmpty(), qPrintable(path));
-    if (QTest::currentDataTag() == QByteArray("bash")) {
-        // The words offered for "-", where the completion lists every option.
-        const auto words = QRegularExpression(u("compgen -W '(-[^']*)'")).match(text);
-        QVERIFY(words.hasMatch());
-        text = words.captured(1);
-    }
-    if (path.endsWith(u(".1"))) {
-        QVERIFY2(captures(text, longPattern).subtract(tableLongNames()).isEmpty(),
-                 qPrintable(
-                     captures(text, longPattern).subtract(tableLongNames()).values().join(u(" "))));
-        const qsizetype start = text.indexOf(u("\n.SH OPTIONS\n"));
-        QVERIFY(start >= 0);
-        text = text.mid(start, text.indexOf(u("\n.SH "), start + 1) - start);
-    }
-    QCOMPARE(captures(text, longPattern), tableLongNames());
-    QCOMPARE(captures(text, shortPattern), tableShortNames());
-}
-
-void TestCliOptions::examplesParse_data()
-{
-    QTest::addColumn<QList<QByteArray>>("arguments");
-
-    const QString readme = readText(QStringLiteral(TUNOVO_SOURCE_DIR "/README.md"));
-    const QString manPage = readText(QStringLiteral(TUNOVO_GENERATED "/tunovo-cli.1"));
-    QVERIFY(!readme.isEmpty() && !manPage.isEmpty());
-    // Options the prose names, as `--name`; the examples are parsed below.
-    const QSet<QString> named = captures(readme, u(R"(`--([a-z][a-z-]*)`)"));
-    QVERIFY(named.contains(u("convert-kana")));
-    QVERIFY2(QSet<QString>(named).subtract(tableLongNames()).isEmpty(),
-             qPrintable(QSet<QString>(named).subtract(tableLongNames()).values().join(u(" "))));
-    int row = 0;
-    for (const QString &name : { u("README"), u("man page") }) {
-        const auto commands = exampleCommands(name == u("README") ? readme : manPage);
-        QVERIFY2(commands.size() >= 3, qPrintable(name));
-        for (const QList<QByteArray> &command : commands) {
-            QTest::addRow("%s %d: %s", qPrintable(name), ++row, command.join(' ').constData())
-                << command;
-        }
-    }
-}
-
-void TestCliOptions::examplesParse()
-{
-    QFETCH(QList<QByteArray>, arguments);
-    const ParsedArguments parsed = parse(arguments);
-    QCOMPARE(parsed.usageError, QString());
-    QVERIFY(parsed.earlyOutput.isEmpty() || arguments.contains("--help"));
 }
 
 QTEST_GUILESS_MAIN(TestCliOptions)

@@ -21,7 +21,7 @@ namespace {
 // A file's lines as the window shows them; a failure shows as its message.
 QStringList readAndClean(const QByteArray &path)
 {
-    tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
+    tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyrics({ path });
     if (!read.ok())
         return { read.error().message() };
     return tunovo::cleanLines(std::move(read.value().lines), tunovo::CleanOptions()).value();
@@ -271,15 +271,14 @@ void TestLyrics::reportsWhatTheReadingLeftOut()
     QVERIFY(dir.isValid());
     const QByteArray path = QFile::encodeName(dir.filePath(u("odd.lrc")));
     QVERIFY(writeBytes(path, bytes));
-    const tunovo::Result<tunovo::LyricsRead> read = encoding.isEmpty()
-        ? tunovo::readLyricsFile(path)
-        : tunovo::readLyricsFileAs(path, encoding);
+    const tunovo::Result<tunovo::LyricsRead> read =
+        encoding.isEmpty() ? tunovo::readLyrics({ path }) : tunovo::readLyrics({ path, encoding });
     QVERIFY(read.ok());
     QCOMPARE(read.value().encodingName, encodingRead);
-    QCOMPARE(read.value().zeroOffset, zeroOffset);
-    QCOMPARE(read.value().lossOffset, lossOffset);
+    QCOMPARE(read->loss.zeroOffset, zeroOffset);
+    QCOMPARE(read->loss.undecodableOffset, lossOffset);
     if (lossOffset >= 0)
-        QCOMPARE(int(read.value().lossByte), lossByte);
+        QCOMPARE(int(read->loss.undecodableByte), lossByte);
 }
 
 void TestLyrics::reportsUnreadableFiles_data()
@@ -305,7 +304,7 @@ void TestLyrics::reportsUnreadableFiles()
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
 
-    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyrics({ path });
     const QString message = read.error().message();
     QVERIFY(QDir::setCurrent(previous));
 
@@ -329,7 +328,7 @@ void TestLyrics::refusesHugeFiles()
     QVERIFY(file.resize(tunovo::maxLyricsFileSize + 1));
     file.close();
 
-    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyrics({ path });
     QCOMPARE(read.error().kind, tunovo::ErrorKind::TooLarge);
     QCOMPARE(read.error().message(),
              u("Cannot open file \"%1\". The file is too large for a lyrics file (the "
@@ -339,7 +338,7 @@ void TestLyrics::refusesHugeFiles()
 
     // Exactly at the limit is still a lyrics file.
     QVERIFY(file.resize(tunovo::maxLyricsFileSize));
-    QVERIFY(tunovo::readLyricsFile(path).error().kind != tunovo::ErrorKind::TooLarge);
+    QVERIFY(tunovo::readLyrics({ path }).error().kind != tunovo::ErrorKind::TooLarge);
 }
 
 void TestLyrics::limitsTheLines_data()
@@ -369,7 +368,7 @@ void TestLyrics::limitsTheLines()
     const QByteArray path = QFile::encodeName(dir.filePath(u("many.lrc")));
     QVERIFY(writeBytes(path, lineEnd.repeated(lines)));
 
-    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(path);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyrics({ path });
     if (accepted) {
         QVERIFY2(read.ok(), qPrintable(read.error().message()));
         QCOMPARE(read.value().lines.size(), lines);
@@ -431,7 +430,7 @@ void TestLyrics::refusesWhatIsNotARegularFile()
     // A writer that holds the FIFO open and never writes.
     const int writer = path.startsWith('/') ? -1 : ::open(full.constData(), O_RDWR | O_NONBLOCK);
 
-    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(full);
+    const tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyrics({ full });
     if (writer >= 0)
         ::close(writer);
     QCOMPARE(read.error().kind, tunovo::ErrorKind::NotRegularFile);

@@ -94,7 +94,7 @@ void TestPlacements::namesOutputs()
     CliOptions options;
     options.placement = placement;
     options.outputDir = placement == Placement::OutputDir ? "/out" : "";
-    options.tags = keepTags ? tunovo::cli::TagMode::Keep : tunovo::cli::TagMode::All;
+    options.tags = keepTags ? tunovo::TagRules::Keep : tunovo::TagRules::EveryForm;
     options.force = true;
     options.dryRun = dryRun;
     const std::unique_ptr<tunovo::cli::OutputPlacement> placed =
@@ -141,7 +141,7 @@ void TestPlacements::refusesOutputsOfOtherInputs()
     CliOptions options;
     options.placement = placement;
     options.tags =
-        placement == Placement::InPlace ? tunovo::cli::TagMode::Keep : tunovo::cli::TagMode::All;
+        placement == Placement::InPlace ? tunovo::TagRules::Keep : tunovo::TagRules::EveryForm;
     options.force = true;
     std::vector<InputFile> inputs;
     for (const QByteArray &name : names)

@@ -1,6 +1,7 @@
 #include "text/FilePaths.h"
 #include "ui/Unit_Main.h"
 
+#include "SmallDisk.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractItemView>
@@ -24,10 +25,8 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -48,12 +47,6 @@ QByteArray readBytes(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArrayLiteral("<cannot read>");
     return file.readAll();
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 void triggerSaveAs(TForm1 &form)
@@ -146,56 +139,6 @@ private:
     void (*m_savedHandler)(int) = nullptr;
     bool m_active = false;
 };
-
-// A small tmpfs mounted for one test and unmounted however the test ends; a full disk on demand.
-class TmpfsMount final
-{
-public:
-    TmpfsMount(const QByteArray &folder, const char *options)
-        : m_folder(folder)
-    {
-        m_mounted = ::mount("tmpfs", folder.constData(), "tmpfs", 0, options) == 0;
-        m_error = m_mounted ? 0 : errno;
-    }
-    ~TmpfsMount()
-    {
-        // The file dialog's watcher may still hold the folder for a moment.
-        if (m_mounted && ::umount(m_folder.constData()) != 0)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    TmpfsMount(const TmpfsMount &) = delete;
-    TmpfsMount &operator=(const TmpfsMount &) = delete;
-
-    bool isMounted() const { return m_mounted; }
-    int error() const { return m_error; }
-
-private:
-    QByteArray m_folder;
-    bool m_mounted = false;
-    int m_error = 0;
-};
-
-// Fills the file system of path with a file there until the write is refused, then frees
-// leaveFree bytes of it again. Returns the bytes then free, or -1.
-qint64 fillDisk(const QByteArray &path, qint64 leaveFree)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return -1;
-    const QByteArray chunk(4096, 'f');
-    qint64 size = 0;
-    ssize_t count = 0;
-    while ((count = ::write(fd, chunk.constData(), size_t(chunk.size()))) > 0)
-        size += count;
-    const bool full = count < 0 && errno == ENOSPC;
-    const bool freed = ::ftruncate(fd, size - leaveFree) == 0;
-    ::close(fd);
-    struct statvfs status
-    { };
-    if (!full || !freed || ::statvfs(path.constData(), &status) != 0)
-        return -1;
-    return qint64(status.f_bavail) * qint64(status.f_bsize);
-}
 
 // Takes from this thread, for its lifetime, the capabilities that let root write where the mode
 // bits forbid it, so that root sees a read-only folder as any user does. Capabilities belong to a
@@ -641,14 +584,14 @@ void TestSave::fullDiskKeepsOldFile()
     QVERIFY(dir.isValid());
     const QString disk = dir.filePath(QStringLiteral("disk"));
     QVERIFY(QDir().mkdir(disk));
-    const TmpfsMount mount(QFile::encodeName(disk), "size=64k,mode=0755");
+    const SmallDisk mount(disk);
     if (!mount.isMounted())
         QSKIP(qPrintable(u("A tmpfs cannot be mounted here (%1); the full-disk save needs root")
                              .arg(QString::fromLocal8Bit(strerror(mount.error())))));
     const QString keep = disk + QLatin1String("/keep.txt");
     const QByteArray keptBytes("kept\r\n");
     QVERIFY(writeBytes(keep, keptBytes));
-    QCOMPARE(fillDisk(QFile::encodeName(disk + QLatin1String("/filler")), freeBytes), freeBytes);
+    QCOMPARE(fillDisk(disk + QLatin1String("/filler"), freeBytes), freeBytes);
 
     QByteArray lyrics;
     for (int i = 0; i < lines; ++i)

@@ -292,7 +292,7 @@ void TestTagRules::readsLyricsFromAStream()
         ::close(pipeEnds[1]);
     });
     const tunovo::Result<tunovo::LyricsRead> read =
-        tunovo::readLyricsStream(pipeEnds[0], encodingName);
+        tunovo::readLyrics(tunovo::LyricsSource::ofStream(pipeEnds[0], encodingName));
     ::close(pipeEnds[0]);
     writer.join();
     if (error.isEmpty()) {

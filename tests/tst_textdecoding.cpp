@@ -125,7 +125,7 @@ void TestTextDecoding::splitsLines()
     });
     QCOMPARE(fromBytes, expected);
     // The decoder splits after decoding, so the same rule must hold for UTF-16 code units.
-    QCOMPARE(tunovo::decodeLines(bytes).lines, expected);
+    QCOMPARE(tunovo::splitTextLines(tunovo::decodeText(bytes).text), expected);
 }
 
 // Short legacy text valid in both encodings is told apart by its share of common characters.
@@ -285,7 +285,8 @@ void TestTextDecoding::saysWhenTheEncodingIsAGuess()
 {
     QFETCH(QByteArray, bytes);
     const tunovo::DecodedText decoded = tunovo::decodeText(bytes);
-    QTEST(decoded.encoding, "encoding");
+    QFETCH(TextEncoding, encoding);
+    QCOMPARE(decoded.encoding, std::optional(encoding));
     QTEST(decoded.loss.encodingGuessed, "guessed");
 }
 
@@ -477,9 +478,9 @@ void TestTextDecoding::decodesLines()
     QFETCH(QStringList, expected);
     QFETCH(TextEncoding, encoding);
 
-    const tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
-    QCOMPARE(decoded.lines, expected);
-    QCOMPARE(decoded.encoding, encoding);
+    const tunovo::DecodedText decoded = tunovo::decodeText(bytes);
+    QCOMPARE(tunovo::splitTextLines(decoded.text), expected);
+    QCOMPARE(decoded.encoding, std::optional(encoding));
 }
 
 void TestTextDecoding::zeroEndsTheText_data()
@@ -535,9 +536,9 @@ void TestTextDecoding::zeroEndsTheText()
     QFETCH(TextEncoding, encoding);
     QFETCH(qsizetype, zeroOffset);
 
-    const tunovo::DecodedLines decoded = tunovo::decodeLines(bytes);
-    QCOMPARE(decoded.lines, expected);
-    QCOMPARE(decoded.encoding, encoding);
+    const tunovo::DecodedText decoded = tunovo::decodeText(bytes);
+    QCOMPARE(tunovo::splitTextLines(decoded.text), expected);
+    QCOMPARE(decoded.encoding, std::optional(encoding));
     QCOMPARE(decoded.loss.zeroOffset, zeroOffset);
     QTEST(decoded.loss.bytesAfterZero, "bytesAfterZero");
 }
@@ -632,7 +633,7 @@ void TestTextDecoding::reportsUndecodableBytesOfANamedEncoding()
     QFETCH(qsizetype, offset);
     QFETCH(qsizetype, zeroOffset);
 
-    const tunovo::NamedDecodedText decoded = tunovo::decodeTextAs(bytes, encoding);
+    const tunovo::DecodedText decoded = tunovo::decodeTextAs(bytes, encoding);
     QCOMPARE(decoded.text, expected);
     QCOMPARE(decoded.loss.undecodableOffset, offset);
     QCOMPARE(decoded.loss.zeroOffset, zeroOffset);

@@ -1,6 +1,7 @@
 #include "text/StagedFile.h"
 #include "text/TextSaving.h"
 
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 #include "text/SystemText.h"
@@ -15,57 +16,11 @@
 
 #include <cerrno>
 #include <clocale>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-namespace {
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
-}
-
-// A small file system of its own, unmounted however the test ends.
-class SmallDisk final
-{
-public:
-    explicit SmallDisk(const QString &folder)
-        : m_folder(QFile::encodeName(folder))
-    {
-        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=64k,mode=0777") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk &) = delete;
-    SmallDisk &operator=(const SmallDisk &) = delete;
-    bool isMounted() const { return m_mounted; }
-
-private:
-    QByteArray m_folder;
-    bool m_mounted = false;
-};
-
-// Fills the disk holding path until it is full, then frees `free` bytes again.
-bool fill(const QString &path, qsizetype free)
-{
-    QFile filler(path);
-    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray block(1024, 'x');
-    while (filler.write(block) == block.size()) { }
-    filler.close();
-    return free == 0 || filler.resize(qMax<qint64>(0, filler.size() - free));
-}
-
-} // namespace
 
 class TestTextSaving final : public QObject
 {
@@ -201,7 +156,7 @@ void TestTextSaving::keepsTheOldFileOnAFullDisk()
         QSKIP("mounting a tmpfs needs root (as the test runs in CI)");
     const QString keep = dir.filePath(u("keep.txt"));
     QVERIFY(writeBytes(keep, "old text\r\n"));
-    QVERIFY(fill(dir.filePath(u("filler")), free));
+    QCOMPARE(fillDisk(dir.filePath(u("filler")), free), qint64(free));
 
     const tunovo::Result<void> saved = tunovo::saveTextFile(
         QFile::encodeName(keep), QString(textSize, QLatin1Char('a')), { "UTF-8" });

@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/files"
 cd "$work/files"
 mkdir music 'with space' 
-touch a.lrc B.LRC notes.txt music/c.lrc
+touch a.lrc B.LRC notes.txt music/c.lrc song.mp3 Live.FLAC cover.jpg
 
 failures=0
 fail() {
@@ -60,9 +60,11 @@ expect_bash "big5 big5-hkscs" --from-encoding b
 expect_bash "music with space [filenames]" -o ""
 expect_bash "music with space [filenames]" -rfo ""
 expect_bash "--output-dir=music [filenames]" --output-dir=m
-# Any file for --phrases; lyrics files and folders for paths.
-expect_bash "B.LRC a.lrc music notes.txt with space [filenames]" --phrases ""
-expect_bash "B.LRC a.lrc music with space [filenames]" -r ""
+# Any file for --phrases; lyrics files, songs and folders for paths.
+expect_bash "B.LRC Live.FLAC a.lrc cover.jpg music notes.txt song.mp3 with space [filenames]" \
+    --phrases ""
+expect_bash "B.LRC Live.FLAC a.lrc music song.mp3 with space [filenames]" -r ""
+expect_bash "song.mp3 [filenames]" --audio -r s
 expect_bash "music/c.lrc [filenames]" music/
 expect_bash "" -j ""
 # After --, a word starting with "-" is a path too.
@@ -114,7 +116,10 @@ if command -v zsh >/dev/null; then
     expect_zsh "tunovo-cli --e" "--encoding --eol" "--bom"
     expect_zsh "tunovo-cli --eol " "crlf lf" "a.lrc"
     expect_zsh "tunovo-cli -o " "music/ with" "a.lrc"
-    expect_zsh "tunovo-cli " "a.lrc B.LRC music/" "notes.txt"
+    # Options that cannot be combined with one given are not offered.
+    expect_zsh "tunovo-cli --stdout --" "--encoding --eol" "--output-dir --in-place"
+    expect_zsh "tunovo-cli -s -" "--convert-kana" "--traditional"
+    expect_zsh "tunovo-cli " "a.lrc B.LRC song.mp3 Live.FLAC music/" "notes.txt cover.jpg"
     # The description's brackets and colons come through as written.
     expect_zsh "tunovo-cli --" "removes: [mm:ss] and" "all-tags"
     # The file is a function body, loaded as zsh loads completion functions from fpath.
@@ -141,11 +146,12 @@ if command -v fish >/dev/null; then
     }
     expect_fish "crlf lf" "tunovo-cli --eol "
     expect_fish "--window-tags" "tunovo-cli --wi"
-    expect_fish "B.LRC a.lrc music/ with space/" "tunovo-cli "
+    expect_fish "B.LRC Live.FLAC a.lrc music/ song.mp3 with space/" "tunovo-cli "
     expect_fish "music/ with space/" "tunovo-cli -o "
     expect_fish "music/" "tunovo-cli mus"
     expect_fish "music/c.lrc" "tunovo-cli music/"
-    expect_fish "B.LRC a.lrc music/ notes.txt with space/" "tunovo-cli --phrases "
+    expect_fish "B.LRC Live.FLAC a.lrc cover.jpg music/ notes.txt song.mp3 with space/" \
+        "tunovo-cli --phrases "
 else
     fail "fish is not installed"
 fi

@@ -35,27 +35,14 @@ void writeError(QByteArrayView bytes)
     [[maybe_unused]] const bool written = writeAll(STDERR_FILENO, bytes);
 }
 
-TagRules tagRules(TagMode mode)
-{
-    switch (mode) {
-    case TagMode::Window:
-        return TagRules::WindowPasses;
-    case TagMode::All:
-        return TagRules::EveryForm;
-    case TagMode::Keep:
-        break;
-    }
-    return TagRules::Keep;
-}
-
 // Replacing its own input with U+FFFD in place of what could not be decoded would lose the
 // original bytes for good; any other output only gets a warning.
 QString lossText(const LyricsRead &read)
 {
     return QStringLiteral("cannot be decoded as %1 without loss (byte 0x%2 at offset %3)")
         .arg(QString::fromLatin1(read.encodingName).toUpper())
-        .arg(uint(read.lossByte), 2, 16, QLatin1Char('0'))
-        .arg(read.lossOffset);
+        .arg(uint(read.loss.undecodableByte), 2, 16, QLatin1Char('0'))
+        .arg(read.loss.undecodableOffset);
 }
 
 // Nothing but the characters told the encoding: the text may be misread, and writing it over
@@ -116,24 +103,24 @@ private:
             return failed(input, read.error());
         }
         QString warning;
-        if (read.value().lossOffset >= 0) {
+        if (read->loss.undecodableOffset >= 0) {
             if (target.replacesOwnInput)
                 return refused(input,
                                QStringLiteral("It %1; not replaced").arg(lossText(read.value())));
             warning = QStringLiteral("Warning: it %1").arg(lossText(read.value()));
         }
-        if (read.value().zeroOffset >= 0) {
-            if (target.replacesOwnInput && read.value().bytesAfterZero)
+        if (read->loss.zeroOffset >= 0) {
+            if (target.replacesOwnInput && read->loss.bytesAfterZero)
                 return refused(input,
                                QStringLiteral("Its text ends at the zero byte at offset %1, and "
                                               "the bytes after it would be lost; not replaced")
-                                   .arg(read.value().zeroOffset));
+                                   .arg(read->loss.zeroOffset));
             warning +=
                 (warning.isEmpty() ? QStringLiteral("Warning: the") : QStringLiteral("; the")) +
                 QStringLiteral(" text ends at the zero byte at offset %1")
-                    .arg(read.value().zeroOffset);
+                    .arg(read->loss.zeroOffset);
         }
-        if (read.value().encodingGuessed) {
+        if (read->loss.encodingGuessed) {
             if (target.replacesOwnInput)
                 return refused(input,
                                QStringLiteral("It %1; not replaced").arg(guessText(read.value())));
@@ -141,10 +128,9 @@ private:
                 (warning.isEmpty() ? QStringLiteral("Warning: it") : QStringLiteral("; it")) +
                 u' ' + guessText(read.value());
         }
-        Result<QStringList> lines =
-            cleanLines(std::move(read.value().lines),
-                       { tagRules(m_options.tags), m_options.sungOrder, m_converter, m_conversion,
-                         m_options.translations });
+        Result<QStringList> lines = cleanLines(std::move(read.value().lines),
+                                               { m_options.tags, m_options.sungOrder, m_converter,
+                                                 m_conversion, m_options.translations });
         if (!lines.ok())
             return failed(input, lines.error());
 
@@ -177,13 +163,11 @@ private:
     Result<LyricsRead> readInput(const InputFile &input) const
     {
         if (input.isStandardInput())
-            return readLyricsStream(STDIN_FILENO, m_options.fromEncoding);
+            return readLyrics(LyricsSource::ofStream(STDIN_FILENO, m_options.fromEncoding));
         // The file the walk saw, or none: a name that reached nothing then fails with the reason
         // the reading gives.
-        const ExpectedFile *seen = input.seen ? &*input.seen : nullptr;
-        if (!m_options.fromEncoding.isEmpty())
-            return readLyricsFileAs(input.path, m_options.fromEncoding, seen);
-        return readLyricsFile(input.path, seen);
+        return readLyrics(
+            { input.path, m_options.fromEncoding, input.seen ? &*input.seen : nullptr });
     }
 
     const CliOptions &m_options;

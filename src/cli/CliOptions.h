@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lyrics/BilingualLines.h"
+#include "lyrics/LyricsCleaning.h"
 #include "script/ScriptConversion.h"
 #include "text/TextSaving.h"
 
@@ -12,8 +13,6 @@
 
 namespace tunovo::cli {
 
-// All is every time-tag form; Window is exactly the window's two passes; Keep removes none.
-enum class TagMode { All, Window, Keep };
 enum class Placement { Beside, OutputDir, Stdout, InPlace };
 
 struct CliOptions
@@ -22,7 +21,7 @@ struct CliOptions
     bool recursive = false;
     bool audio = false; // the walk takes audio files too
     QByteArray fromEncoding; // empty: detected
-    TagMode tags = TagMode::All;
+    TagRules tags = TagRules::EveryForm;
     bool sungOrder = false;
     TranslationChoice translations = TranslationChoice::Both;
     std::optional<ChineseScript> script;
@@ -40,12 +39,12 @@ struct CliOptions
 struct ParsedArguments
 {
     CliOptions options;
-    QString usageError; // empty when the options can be used
     QString earlyOutput; // --help or --version: printed, then the run ends with 0
 };
 
 // The arguments as the system hands them: paths stay the system's bytes, even when they are not
-// valid in the locale's encoding; other values are decoded in it for messages.
-ParsedArguments parseArguments(int argc, char *argv[]);
+// valid in the locale's encoding; other values are decoded in it for messages. A usage error is
+// ErrorKind::InvalidArguments.
+Result<ParsedArguments> parseArguments(int argc, char *argv[]);
 
 } // namespace tunovo::cli

@@ -58,7 +58,7 @@ Result<void> makeFolders(const QByteArray &file)
 
 FilePlacement::FilePlacement(const CliOptions &options)
     : m_force(options.force)
-    , m_keepsTags(options.tags == TagMode::Keep)
+    , m_keepsTags(options.tags == TagRules::Keep)
     , m_batch(batchSizeFor(options.jobs), std::size_t(std::max(options.jobs, 1)))
 { }
 

@@ -3,12 +3,15 @@
 // Usage: tunovo_cli_docs man TEMPLATE VERSION OUTPUT | bash OUTPUT | zsh OUTPUT | fish OUTPUT
 
 #include "OptionTable.h"
+#include "audio/AudioFileNames.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+using tunovo::audioExtensions;
 using tunovo::cli::OptionEntry;
 using tunovo::cli::optionTable;
 using tunovo::cli::ValueKind;
@@ -34,6 +37,53 @@ std::string flagLetters()
     return letters;
 }
 
+// "\fB\-r\fR" or "\fB\-\-eol\fR": an option's shortest name, in bold.
+std::string manName(const OptionEntry &option)
+{
+    return "\\fB" + replaced(tunovo::cli::shortestName(option), "-", "\\-") + "\\fR";
+}
+
+// The extensions of the songs the program reads, as the man page lists them: "mp3, flac, ...".
+std::string audioExtensionList()
+{
+    std::string text;
+    for (const auto &audio : audioExtensions)
+        text += (text.empty() ? "" : ", ") + std::string(audio.extension);
+    return text;
+}
+
+// The extensions offered for PATH: lyrics files and every kind of song the program reads.
+std::vector<std::string> pathExtensions()
+{
+    std::vector<std::string> extensions = { "lrc" };
+    for (const auto &audio : audioExtensions)
+        extensions.push_back(audio.extension);
+    return extensions;
+}
+
+// "lrc|mp3|flac|...", for zsh's and fish's patterns, which ignore case themselves.
+std::string extensionAlternatives()
+{
+    std::string text;
+    for (const std::string &extension : pathExtensions())
+        text += (text.empty() ? "" : "|") + extension;
+    return text;
+}
+
+// "*.[lL][rR][cC] | *.[mM][pP]3 | ...": bash case patterns matching them in any case.
+std::string extensionCasePatterns()
+{
+    std::string text;
+    for (const std::string &extension : pathExtensions()) {
+        text += text.empty() ? "*." : " | *.";
+        for (const char lower : extension) {
+            const char upper = lower >= 'a' && lower <= 'z' ? char(lower - 'a' + 'A') : lower;
+            text += lower == upper ? std::string(1, lower) : std::string("[") + lower + upper + "]";
+        }
+    }
+    return text;
+}
+
 std::string manOptions()
 {
     std::string text;
@@ -46,7 +96,10 @@ std::string manOptions()
         if (option.valueName != nullptr)
             text += std::string(" \\fI") + option.valueName + "\\fR";
         // A text line that starts with a dot or a quote would be read as a request.
-        const std::string body = option.manText;
+        std::string body = option.manText;
+        const std::string rules = tunovo::cli::rulesText(option, &manName);
+        if (!rules.empty())
+            body += " " + rules;
         text += "\n" + std::string(body[0] == '.' || body[0] == '\'' ? "\\&" : "") + body + "\n";
     }
     return text;
@@ -59,7 +112,9 @@ std::string manPage(const std::string &templatePath, const std::string &version)
     page << in.rdbuf();
     if (!in || page.str().find("@OPTIONS@\n") == std::string::npos)
         return {};
-    return replaced(replaced(page.str(), "@OPTIONS@\n", manOptions()), "@VERSION@", version);
+    return replaced(
+        replaced(replaced(page.str(), "@OPTIONS@\n", manOptions()), "@VERSION@", version),
+        "@AUDIO_EXTENSIONS@", audioExtensionList());
 }
 
 std::string bashCompletion()
@@ -133,10 +188,16 @@ std::string bashCompletion()
         words +
         "' -- \"$cur\")\n"
         "        else\n"
-        "            # Lyrics files, and folders to go into or to read with -r.\n"
+        "            # Lyrics files, songs, and folders to go into or to read with -r.\n"
         "            compopt -o filenames\n"
-        "            mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"\n"
-        "                compgen -f -X '!*.[lL][rR][cC]' -- \"$cur\")\n"
+        "            mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")\n"
+        "            while IFS= read -r word; do\n"
+        "                case $word in\n"
+        "                " +
+        extensionCasePatterns() +
+        ") COMPREPLY+=(\"$word\") ;;\n"
+        "                esac\n"
+        "            done < <(compgen -f -- \"$cur\")\n"
         "        fi\n"
         "        ;;\n"
         "    esac\n"
@@ -170,12 +231,20 @@ std::string zshCompletion()
         const std::string shortName =
             option.shortName != 0 ? std::string("-") + option.shortName : std::string();
         const bool value = option.kind != ValueKind::None;
+        // Once given, neither of its names is offered again, nor an option it excludes.
+        std::string excluded;
+        for (const OptionEntry *other : tunovo::cli::exclusionsOf(option)) {
+            if (other->shortName != 0)
+                excluded += std::string(" -") + other->shortName;
+            excluded += std::string(" --") + other->name;
+        }
         std::string entry = "    ";
         if (!shortName.empty()) {
-            entry += "'(" + shortName + " " + longName + ")'{" + shortName + (value ? "+" : "") +
-                "," + longName + (value ? "=" : "") + "}'";
+            entry += "'(" + shortName + " " + longName + excluded + ")'{" + shortName +
+                (value ? "+" : "") + "," + longName + (value ? "=" : "") + "}'";
         } else {
-            entry += "'" + longName + (value ? "=" : "");
+            entry += "'" + (excluded.empty() ? "" : "(" + longName + excluded + ")") + longName +
+                (value ? "=" : "");
         }
         entry += "[" + zshDescription(option.help) + "]";
         if (value) {
@@ -200,7 +269,8 @@ std::string zshCompletion()
     return "#compdef tunovo-cli\n"
            "# zsh completion for tunovo-cli, made from its option table.\n"
            "_arguments -s -S \\\n" +
-        entries + "    '*:lyrics file or folder:_files -g \"*.(#i)lrc(-.)\"'\n";
+        entries + "    '*:lyrics file, song or folder:_files -g \"*.(#i)(" +
+        extensionAlternatives() + ")(-.)\"'\n";
 }
 
 // Text inside a single-quoted fish word.
@@ -217,12 +287,14 @@ std::string fishCompletion()
                        "    for path in (commandline -ct)*\n"
                        "        if test -d $path\n"
                        "            echo $path/\n"
-                       "        else if string match -qir '\\.lrc$' -- $path\n"
-                       "            echo $path\n"
-                       "        end\n"
-                       "    end\n"
-                       "end\n"
-                       "complete -c tunovo-cli -f -a '(__tunovo_cli_lyrics_paths)'\n";
+                       "        else if string match -qir '\\.(" +
+        extensionAlternatives() +
+        ")$' -- $path\n"
+        "            echo $path\n"
+        "        end\n"
+        "    end\n"
+        "end\n"
+        "complete -c tunovo-cli -f -a '(__tunovo_cli_lyrics_paths)'\n";
     for (const OptionEntry &option : optionTable()) {
         std::string line = "complete -c tunovo-cli";
         if (option.shortName != 0)

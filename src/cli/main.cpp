@@ -48,16 +48,16 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tunovo-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TUNOVO_VERSION));
 
-    const tunovo::cli::ParsedArguments parsed = tunovo::cli::parseArguments(argc, argv);
-    if (!parsed.usageError.isEmpty()) {
+    const auto parsed = tunovo::cli::parseArguments(argc, argv);
+    if (!parsed.ok()) {
         std::fprintf(
             stderr, "tunovo-cli: %s\nTry 'tunovo-cli --help' for more information.\n",
-            tunovo::cli::terminalText(tunovo::encodeSystemText(parsed.usageError)).constData());
+            tunovo::cli::terminalText(tunovo::encodeSystemText(parsed.error().reason)).constData());
         return 2;
     }
-    if (!parsed.earlyOutput.isEmpty()) {
-        std::fputs(tunovo::encodeSystemText(parsed.earlyOutput).constData(), stdout);
+    if (!parsed->earlyOutput.isEmpty()) {
+        std::fputs(tunovo::encodeSystemText(parsed->earlyOutput).constData(), stdout);
         return 0;
     }
-    return tunovo::cli::runBatch(parsed.options);
+    return tunovo::cli::runBatch(parsed->options);
 }

@@ -17,40 +17,17 @@ QString englishNumber(qsizetype number)
 
 // The lines are counted before they are made: a file of nothing but line ends would otherwise
 // cost a string for each before it could be refused.
-Result<LyricsRead> linesWithinLimit(const QByteArray &path, const QString &text,
-                                    const char *encodingName, const DecodingLoss &loss)
+Result<LyricsRead> linesWithinLimit(const QByteArray &path, DecodedText decoded)
 {
-    std::optional<QStringList> lines = splitTextLines(text, maxLyricsLines);
+    std::optional<QStringList> lines = splitTextLines(decoded.text, maxLyricsLines);
     if (!lines)
         return Error { ErrorKind::TooManyLines, path,
                        QStringLiteral("The file has too many lines for a lyrics file (the "
                                       "limit is %1)")
                            .arg(englishNumber(maxLyricsLines)),
                        path.isEmpty() };
-    LyricsRead read;
-    read.lines = std::move(*lines);
-    read.encodingName = encodingName;
-    read.zeroOffset = loss.zeroOffset;
-    read.bytesAfterZero = loss.bytesAfterZero;
-    read.lossOffset = loss.undecodableOffset;
-    read.lossByte = loss.undecodableByte;
-    read.encodingGuessed = loss.encodingGuessed;
-    return read;
-}
-
-Result<LyricsRead> decodeDetected(const QByteArray &path, QByteArray bytes)
-{
-    const DecodedText decoded = decodeText(bytes);
-    bytes = QByteArray(); // only the text is needed from here on
-    return linesWithinLimit(path, decoded.text, encodingName(decoded.encoding), decoded.loss);
-}
-
-Result<LyricsRead> decodeNamed(const QByteArray &path, QByteArray bytes,
-                               const QByteArray &encodingName)
-{
-    const NamedDecodedText decoded = decodeTextAs(bytes, encodingName);
-    bytes = QByteArray();
-    return linesWithinLimit(path, decoded.text, encodingName.constData(), decoded.loss);
+    decoded.text = QString(); // only the lines are needed from here on
+    return LyricsRead { std::move(*lines), std::move(decoded.encodingName), decoded.loss, false };
 }
 
 qsizetype utf8Size(const QString &text)
@@ -63,22 +40,31 @@ qsizetype utf8Size(const QString &text)
 
 Result<LyricsRead> linesOfEmbedded(const QByteArray &path, Result<EmbeddedLyrics> lyrics)
 {
-    if (!lyrics.ok())
-        return std::move(lyrics).takeError();
-    QString &text = lyrics.value().text;
-    if (utf8Size(text) > maxLyricsFileSize)
+    TUNOVO_TRY_ASSIGN(EmbeddedLyrics embedded, std::move(lyrics));
+    if (utf8Size(embedded.text) > maxLyricsFileSize)
         return Error { ErrorKind::TooLarge, path,
                        QStringLiteral("Its lyrics are too large for a lyrics file (the limit "
                                       "is %1)")
                            .arg(QLocale::c().formattedDataSize(maxLyricsFileSize, 0)) };
-    DecodingLoss loss;
-    loss.zeroOffset = text.indexOf(QChar(0));
-    if (loss.zeroOffset >= 0)
-        text.truncate(loss.zeroOffset);
-    TUNOVO_TRY_ASSIGN(LyricsRead read,
-                      linesWithinLimit(path, text, lyrics->encodingName.constData(), loss));
+    DecodedText decoded;
+    decoded.loss.zeroOffset = embedded.text.indexOf(QChar(0));
+    if (decoded.loss.zeroOffset >= 0)
+        embedded.text.truncate(decoded.loss.zeroOffset);
+    decoded.text = std::move(embedded.text);
+    decoded.encodingName = std::move(embedded.encodingName);
+    TUNOVO_TRY_ASSIGN(LyricsRead read, linesWithinLimit(path, std::move(decoded)));
     read.fromAudio = true;
     return read;
+}
+
+// In the encoding named, or detected.
+Result<LyricsRead> linesOfBytes(const QByteArray &path, QByteArray bytes,
+                                const QByteArray &encodingName)
+{
+    DecodedText text =
+        encodingName.isEmpty() ? decodeText(bytes) : decodeTextAs(bytes, encodingName);
+    bytes = QByteArray(); // only the text is needed from here on
+    return linesWithinLimit(path, std::move(text));
 }
 
 } // namespace
@@ -88,29 +74,17 @@ Result<LyricsRead> readAudioLyricsBytes(const QByteArray &path, const QByteArray
     return linesOfEmbedded(path, readEmbeddedLyrics(path, bytes));
 }
 
-Result<LyricsRead> readLyricsFile(const QByteArray &path, const ExpectedFile *expected)
+Result<LyricsRead> readLyrics(const LyricsSource &source)
 {
-    if (isAudioFileName(path))
-        return linesOfEmbedded(path, readEmbeddedLyrics(path, expected));
-    TUNOVO_TRY_ASSIGN(QByteArray bytes, readFileBytes(path, maxLyricsFileSize, expected));
-    return decodeDetected(path, std::move(bytes));
-}
-
-Result<LyricsRead> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName,
-                                    const ExpectedFile *expected)
-{
-    if (isAudioFileName(path))
-        return linesOfEmbedded(path, readEmbeddedLyrics(path, expected));
-    TUNOVO_TRY_ASSIGN(QByteArray bytes, readFileBytes(path, maxLyricsFileSize, expected));
-    return decodeNamed(path, std::move(bytes), encodingName);
-}
-
-Result<LyricsRead> readLyricsStream(int fd, const QByteArray &encodingName)
-{
-    TUNOVO_TRY_ASSIGN(QByteArray bytes, readStreamBytes(fd, maxLyricsFileSize));
-    if (encodingName.isEmpty())
-        return decodeDetected({}, std::move(bytes));
-    return decodeNamed({}, std::move(bytes), encodingName);
+    if (source.stream >= 0) {
+        TUNOVO_TRY_ASSIGN(QByteArray bytes, readStreamBytes(source.stream, maxLyricsFileSize));
+        return linesOfBytes({}, std::move(bytes), source.encodingName);
+    }
+    if (isAudioFileName(source.path))
+        return linesOfEmbedded(source.path, readEmbeddedLyrics(source.path, source.expected));
+    TUNOVO_TRY_ASSIGN(QByteArray bytes,
+                      readFileBytes(source.path, maxLyricsFileSize, source.expected));
+    return linesOfBytes(source.path, std::move(bytes), source.encodingName);
 }
 
 Result<void> checkShownLines(const QByteArray &path, const QStringList &lines)

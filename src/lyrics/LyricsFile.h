@@ -2,6 +2,7 @@
 
 #include "text/FileReading.h"
 #include "text/Result.h"
+#include "text/TextDecoding.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -22,31 +23,41 @@ struct LyricsRead
 {
     QStringList lines;
     QByteArray encodingName; // as QStringDecoder knows it
-    qsizetype zeroOffset = -1; // the byte offset of the zero that ended the text
-    bool bytesAfterZero = false; // whether bytes other than zero follow it
-    qsizetype lossOffset = -1; // the byte offset of the first byte that could not be decoded
-    uchar lossByte = 0; // and its value
-    bool encodingGuessed = false; // whether the encoding was a guess that may misread the text
+    DecodingLoss loss; // byte offsets in the file; for an audio file, only where a zero ended it
     bool fromAudio = false; // the lyrics inside an audio file, which is never written
 };
 
-// Reads the file whole and decodes its lines, within the limits above; with expected, only that
-// file (see readFileBytes()). A file named as audio (isAudioFileName) gives the lyrics in its tags
-// instead (readEmbeddedLyrics), as its lines within the same limits, the size counted in UTF-8; a
-// zero in them ends them as in a file.
-Result<LyricsRead> readLyricsFile(const QByteArray &path, const ExpectedFile *expected = nullptr);
+// Where lyrics are read from, and how: a file, or an open stream (standard input) read to its end.
+struct LyricsSource
+{
+    // The file at path; with expected, only that file (see readFileBytes()).
+    LyricsSource(QByteArray path_, QByteArray encodingName_ = {},
+                 const ExpectedFile *expected_ = nullptr)
+        : path(std::move(path_))
+        , encodingName(std::move(encodingName_))
+        , expected(expected_)
+    { }
+    static LyricsSource ofStream(int fd, QByteArray encodingName = {})
+    {
+        LyricsSource source({}, std::move(encodingName));
+        source.stream = fd;
+        return source;
+    }
 
-// The same, with the file's encoding named instead of detected (a name QStringDecoder knows).
-// Audio files are read as above: each of their frames says its own encoding.
-Result<LyricsRead> readLyricsFileAs(const QByteArray &path, const QByteArray &encodingName,
-                                    const ExpectedFile *expected = nullptr);
+    QByteArray path; // unless stream is set
+    QByteArray encodingName; // empty: detected; audio files always say their own
+    const ExpectedFile *expected = nullptr;
+    int stream = -1;
+};
 
-// The lyrics of an audio file held in memory, as readLyricsFile gives them from the file.
+// Reads the lyrics whole and decodes their lines, within the limits above. A file named as audio
+// (isAudioFileName) gives the lyrics in its tags instead (readEmbeddedLyrics), as its lines within
+// the same limits, the size counted in UTF-8; a zero in them ends them as in a file. Errors from a
+// stream have no path.
+Result<LyricsRead> readLyrics(const LyricsSource &source);
+
+// The lyrics of an audio file held in memory, as readLyrics gives them from the file.
 Result<LyricsRead> readAudioLyricsBytes(const QByteArray &path, const QByteArray &bytes);
-
-// The same from standard input (or any open stream), with the encoding detected when
-// encodingName is empty. Its errors have no path.
-Result<LyricsRead> readLyricsStream(int fd, const QByteArray &encodingName);
 
 // Whether lines can be shown, their tags removed: none longer than maxShownLineLength.
 Result<void> checkShownLines(const QByteArray &path, const QStringList &lines);

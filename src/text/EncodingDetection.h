@@ -2,8 +2,10 @@
 
 // How the bytes of a text without a byte-order mark tell their encoding: UTF-16 by its plausible
 // characters, else UTF-8 where valid, else legacy Chinese or another 8-bit encoding; and whether
-// that was a guess. Inside src/text only; TextDecoding.h is the public face.
+// that was a guess. Inside src/text only; TextDecoding.h is the public face. UTF-16 is told in
+// Utf16Detection.cpp, 8-bit encodings in EightBitDetection.cpp.
 
+#include "ChineseShare.h"
 #include "TextDecoding.h"
 
 #include <QByteArrayView>
@@ -42,6 +44,12 @@ struct EightBitText
     bool noReplacement = false; // known to hold no U+FFFD, so nothing to look for
     bool guessed = false;
 };
+
+// Valid UTF-8 without control characters: text as it is written.
+bool isPlainUtf8(QByteArrayView bytes);
+
+// The share of common Chinese characters in the better of the GB18030 and Big5 readings of bytes.
+CommonShare legacyShare(QByteArrayView bytes);
 
 // 8-bit text: UTF-8 where valid, else GB18030 or Big5, or another 8-bit encoding where that
 // reading is plain. Valid UTF-8 that looks like chance gives way to a legacy reading made wholly

@@ -28,6 +28,7 @@ enum class ErrorKind {
     CannotWrite, // "Cannot write file "<path>". <reason>"
     CannotEncode, // "Cannot save file "<path>". <reason>": a character or encoding it cannot take
     // No file concerned: the reason alone
+    InvalidArguments, // the command's usage error
     ConverterUnavailable,
     OutOfMemory,
     SungOrderTooLarge, // one file's lines in sung order, past their bounds; the command names it

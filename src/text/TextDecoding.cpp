@@ -43,6 +43,7 @@ DecodedText decodeBody(QByteArrayView body, qsizetype bodyOffset, TextEncoding e
 {
     DecodedText decoded;
     decoded.encoding = encoding;
+    decoded.encodingName = encodingName(encoding);
     const qsizetype zero = firstZeroUnit(body, unitSize(encoding));
     if (zero >= 0) {
         decoded.loss.zeroOffset = bodyOffset + zero;
@@ -118,7 +119,7 @@ const char *encodingName(TextEncoding encoding)
 
 TextEncoding detectEncoding(QByteArrayView bytes)
 {
-    return decodeText(bytes).encoding;
+    return *decodeText(bytes).encoding; // always detected here
 }
 
 DecodedText decodeText(QByteArrayView bytes)
@@ -153,13 +154,14 @@ DecodedText decodeText(QByteArrayView bytes)
     }
     decoded.loss.encodingGuessed = eightBit.guessed;
     decoded.encoding = eightBit.encoding;
+    decoded.encodingName = encodingName(eightBit.encoding);
     decoded.text = std::move(eightBit.text);
     if (!eightBit.noReplacement)
-        findUndecodable(head, decoded.text, encodingName(decoded.encoding), 0, decoded.loss);
+        findUndecodable(head, decoded.text, decoded.encodingName.constData(), 0, decoded.loss);
     return decoded;
 }
 
-NamedDecodedText decodeTextAs(QByteArrayView bytes, const QByteArray &encodingName)
+DecodedText decodeTextAs(QByteArrayView bytes, const QByteArray &encodingName)
 {
     const std::optional<QStringConverter::Encoding> named =
         QStringConverter::encodingForName(encodingName.constData());
@@ -178,7 +180,8 @@ NamedDecodedText decodeTextAs(QByteArrayView bytes, const QByteArray &encodingNa
     default:
         break;
     }
-    NamedDecodedText decoded;
+    DecodedText decoded;
+    decoded.encodingName = encodingName;
     const qsizetype zero = firstZeroUnit(bytes, unit);
     decoded.loss.zeroOffset = zero;
     decoded.loss.bytesAfterZero = zero >= 0 && nonZeroFrom(bytes, zero);
@@ -227,12 +230,6 @@ std::optional<QStringList> splitTextLines(const QString &text, qsizetype maxLine
     if (tooMany)
         return std::nullopt;
     return lines;
-}
-
-DecodedLines decodeLines(QByteArrayView bytes)
-{
-    DecodedText decoded = decodeText(bytes);
-    return { decoded.encoding, splitTextLines(decoded.text), decoded.loss };
 }
 
 qsizetype firstLoneSurrogate(QStringView text, qsizetype from)

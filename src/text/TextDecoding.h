@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -52,17 +53,12 @@ struct DecodingLoss
     bool encodingGuessed = false;
 };
 
+// A text decoded from bytes, how, and what the decoding left out or guessed.
 struct DecodedText
 {
-    TextEncoding encoding = TextEncoding::Utf8;
     QString text;
-    DecodingLoss loss;
-};
-
-struct DecodedLines
-{
-    TextEncoding encoding = TextEncoding::Utf8;
-    QStringList lines;
+    QByteArray encodingName; // as QStringDecoder knows it
+    std::optional<TextEncoding> encoding; // the one detected; none when the caller named it
     DecodingLoss loss;
 };
 
@@ -71,15 +67,9 @@ struct DecodedLines
 // their pair, become U+FFFD.
 DecodedText decodeText(QByteArrayView bytes);
 
-struct NamedDecodedText
-{
-    QString text;
-    DecodingLoss loss;
-};
-
 // The same with the encoding named by the caller (any name QStringDecoder knows, which the caller
 // has checked) instead of detected; a mark of that encoding is still dropped.
-NamedDecodedText decodeTextAs(QByteArrayView bytes, const QByteArray &encodingName);
+DecodedText decodeTextAs(QByteArrayView bytes, const QByteArray &encodingName);
 
 // A decoded text's lines: CR, LF and CR LF each end one line, LF CR is two line ends, and a line
 // end at the very end adds no empty line.
@@ -87,9 +77,6 @@ QStringList splitTextLines(const QString &text);
 // The same, or nothing when there are more than maxLines lines: lines past the limit are not
 // made, and a text of nothing but line ends makes empty lines, which take no memory of their own.
 std::optional<QStringList> splitTextLines(const QString &text, qsizetype maxLines);
-
-// decodeText() and splitTextLines() in one.
-DecodedLines decodeLines(QByteArrayView bytes);
 
 // The position of the first UTF-16 surrogate without its pair at or after from, or -1.
 qsizetype firstLoneSurrogate(QStringView text, qsizetype from = 0);

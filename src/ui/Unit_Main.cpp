@@ -271,7 +271,7 @@ void TForm1::WMDropFiles(const QList<QByteArray> &paths)
 bool TForm1::LoadLyrics()
 {
     try {
-        tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyricsFile(FileName);
+        tunovo::Result<tunovo::LyricsRead> read = tunovo::readLyrics({ FileName });
         if (!read.ok()) {
             showErrorMessage(read.error().message());
             return false;
