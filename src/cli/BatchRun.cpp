@@ -54,6 +54,12 @@ QString guessText(const LyricsRead &read)
         .arg(QString::fromLatin1(read.encodingName).toUpper());
 }
 
+// A line about the run as a whole.
+void sayNotice(const QString &text)
+{
+    writeError(encodeSystemText(QStringLiteral("tunovo-cli: %1\n").arg(text)));
+}
+
 void sayProblem(QByteArrayView path, const QString &reason)
 {
     writeError("tunovo-cli: " + terminalText(path) + ": " + terminalText(encodeSystemText(reason)) +
@@ -97,9 +103,8 @@ private:
 
         Result<LyricsRead> read = readInput(input);
         if (!read.ok()) {
-            if (read.error().kind == ErrorKind::NoLyrics && input.foundByWalk) {
+            if (read.error().kind == ErrorKind::NoLyrics && input.foundByWalk)
                 return NotAnInput {};
-            }
             return failed(input, read.error());
         }
         QString warning;
@@ -192,8 +197,7 @@ int runBatch(const CliOptions &options)
     if (options.script) {
         Result<ScriptConverter> opened = ScriptConverter::open(*options.script);
         if (!opened.ok()) {
-            writeError(
-                encodeSystemText(QStringLiteral("tunovo-cli: %1\n").arg(opened.error().reason)));
+            sayNotice(opened.error().reason);
             return 1;
         }
         converter = std::move(opened).value();
@@ -243,11 +247,8 @@ int runBatch(const CliOptions &options)
     };
     const FileWork work(options, converter ? &*converter : nullptr, conversion, *placement);
     std::size_t done = 0;
-    const auto notice = [](const QString &text) {
-        writeError(encodeSystemText(QStringLiteral("tunovo-cli: %1\n").arg(text)));
-    };
     const bool completed =
-        run.run(std::cref(work), notice, [&](const InputFile &input, Outcome &outcome) {
+        run.run(std::cref(work), sayNotice, [&](const InputFile &input, Outcome &outcome) {
             const QByteArray &path = input.path;
             if (const QString *warning = warningOf(outcome); warning && !warning->isEmpty()) {
                 progress.clear();
